@@ -1,0 +1,75 @@
+#include "SettingsTypes.h"
+
+#include "panel/Theme.h"
+
+using namespace Qt::StringLiterals;
+
+QString CursorStyles::rawValue(Style style)
+{
+    switch (style) {
+    case Style::Arrow: return u"arrow"_s;
+    case Style::Dot: return u"dot"_s;
+    case Style::Ring: return u"ring"_s;
+    }
+    return {};
+}
+
+std::optional<CursorStyle> CursorStyles::fromRawValue(const QString &raw)
+{
+    for (Style style : allCases) {
+        if (rawValue(style) == raw)
+            return style;
+    }
+    return std::nullopt;
+}
+
+QString CursorColors::rawValue(Color color)
+{
+    switch (color) {
+    case Color::Blue: return u"blue"_s;
+    case Color::Ink: return u"ink"_s;
+    case Color::Coral: return u"coral"_s;
+    case Color::Mint: return u"mint"_s;
+    }
+    return {};
+}
+
+std::optional<CursorColor> CursorColors::fromRawValue(const QString &raw)
+{
+    for (Color color : allCases) {
+        if (rawValue(color) == raw)
+            return color;
+    }
+    return std::nullopt;
+}
+
+QColor CursorColors::color(Color color)
+{
+    switch (color) {
+    case Color::Blue: return Theme::blue();
+    case Color::Ink: return Theme::rgb(27, 27, 34);
+    case Color::Coral: return Theme::rgb(255, 106, 77);
+    case Color::Mint: return Theme::rgb(25, 195, 154);
+    }
+    return Theme::blue();
+}
+
+QString Permissions::privacyAnchor(Permission permission)
+{
+    switch (permission) {
+    case Permission::Microphone: return u"Privacy_Microphone"_s;
+    case Permission::Screen: return u"Privacy_ScreenCapture"_s;
+    case Permission::Accessibility: return u"Privacy_Accessibility"_s;
+    }
+    return {};
+}
+
+QString Permissions::rawValue(Permission permission)
+{
+    switch (permission) {
+    case Permission::Microphone: return u"microphone"_s;
+    case Permission::Screen: return u"screen"_s;
+    case Permission::Accessibility: return u"accessibility"_s;
+    }
+    return {};
+}

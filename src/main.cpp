@@ -1,0 +1,37 @@
+#include "app/AppDelegate.h"
+#include "app/Logging.h"
+#include "app/SingleInstance.h"
+
+#include <QGuiApplication>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    // Global key state, synthetic input and screen capture need X11; under Wayland use XWayland.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland" && qEnvironmentVariableIsSet("DISPLAY")
+        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(u"Tarvo"_s);
+    QGuiApplication::setApplicationName(u"Pello"_s);
+    QGuiApplication::setApplicationDisplayName(u"Pello"_s);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (QGuiApplication::platformName() != u"xcb") {
+        qCWarning(lcApp).noquote() << "running on" << QGuiApplication::platformName()
+                                   << "- push to talk, screenshots and computer actions need an X11 session";
+    }
+
+    SingleInstance instance;
+    if (!instance.claim(QCoreApplication::arguments().mid(1))) {
+        qCInfo(lcApp) << "Pello is already running; handed over to it";
+        return 0;
+    }
+
+    AppDelegate delegate(AppDelegate::platformServices());
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
+    if (delegate.applicationDidFinishLaunching() == AppDelegate::LaunchOutcome::Exit)
+        return delegate.exitCode();
+    return QGuiApplication::exec();
+}

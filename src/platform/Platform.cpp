@@ -1,0 +1,48 @@
+// The one place that picks platform implementations: the build's choice, unless
+// PELLO_PLATFORM=null asks for the headless stand-ins (tests, CI without a display).
+#include "DataFolder.h"
+#include "LoginItem.h"
+#include "PermissionService.h"
+#include "Screens.h"
+
+#include "null/NullPlatform.h"
+#if PELLO_HAVE_X11
+#include "x11/X11Platform.h"
+#endif
+
+#include <QtGlobal>
+
+namespace platform {
+namespace {
+bool useNull()
+{
+#if PELLO_HAVE_X11
+    return qEnvironmentVariable("PELLO_PLATFORM") == QLatin1String("null");
+#else
+    return true;
+#endif
+}
+
+template<typename Interface, typename Null, typename Native>
+std::unique_ptr<Interface> create()
+{
+    if (useNull())
+        return std::make_unique<Null>();
+    return std::make_unique<Native>();
+}
+} // namespace
+
+#if PELLO_HAVE_X11
+std::unique_ptr<Screens> createScreens() { return create<Screens, NullScreens, X11Screens>(); }
+std::unique_ptr<LoginItem> createLoginItem() { return create<LoginItem, NullLoginItem, XdgAutostartLoginItem>(); }
+std::unique_ptr<PermissionService> createPermissionService()
+{
+    return create<PermissionService, NullPermissionService, X11PermissionService>();
+}
+#else
+std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
+std::unique_ptr<LoginItem> createLoginItem() { return std::make_unique<NullLoginItem>(); }
+std::unique_ptr<PermissionService> createPermissionService() { return std::make_unique<NullPermissionService>(); }
+#endif
+
+} // namespace platform

@@ -1,0 +1,200 @@
+#include "app/AppDelegate.h"
+#include "app/BuildConfig.h"
+#include "app/QmlModule.h"
+#include "panel/Fonts.h"
+#include "platform/null/NullPlatform.h"
+#include "support/FakeLoginItem.h"
+
+#include <QFontDatabase>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class TestDelegate : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<AppDelegate> makeDelegate(std::chrono::milliseconds debounce = 400ms)
+    {
+        AppDelegate::Services services{std::make_unique<platform::NullScreens>(), std::make_unique<FakeLoginItem>(),
+                                       std::make_unique<platform::NullPermissionService>(),
+                                       std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat)};
+        return std::make_unique<AppDelegate>(std::move(services), AppDelegate::Options{debounce});
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(m_dir.filePath(u"settings.conf"_s));
+        for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON", "PELLO_SNAPSHOTS", "PELLO_SELFTEST_CHAT",
+                                 "PELLO_PREVIEW", "PELLO_ONBOARDING"})
+            qunsetenv(name);
+    }
+
+    void launchKeepsRunning()
+    {
+        auto delegate = makeDelegate();
+        QCOMPARE(delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Running);
+        QVERIFY(delegate->panelActions().send && delegate->panelActions().clearHistory
+                && delegate->panelActions().quit && delegate->panelActions().preview);
+    }
+
+    // A render switch ends the process even when other switches are set, and even when empty.
+    void renderSwitchWins()
+    {
+        qputenv("PELLO_ICON", "");
+        qputenv("PELLO_SELFTEST_CHAT", "Hallo");
+        auto delegate = makeDelegate();
+        QSignalSpy glow(delegate.get(), &AppDelegate::glowUpdated);
+        QCOMPARE(delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Exit);
+        QCOMPARE(glow.count(), 0); // nothing after the render step ran
+    }
+
+    // The debounced push: a burst of edits is one update, carrying the values of when it fires.
+    void settingsPushDebounced()
+    {
+        auto delegate = makeDelegate(30ms);
+        QCOMPARE(delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Running);
+        QSignalSpy pushed(delegate.get(), &AppDelegate::settingsPushed);
+        PelloSettings &settings = delegate->settings();
+        QString voiceAtPush;
+        connect(delegate.get(), &AppDelegate::settingsPushed, this, [&] { voiceAtPush = settings.voice(); });
+
+        settings.setVoice(u"Jenny"_s);
+        settings.setSpeakingRate(1.2);
+        settings.setVoice(u"Bianca"_s);
+        QCOMPARE(pushed.count(), 0);
+        QVERIFY(pushed.wait(1000));
+        QTest::qWait(60);
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(voiceAtPush, u"Bianca"_s);
+
+        settings.setEdgeGlow(false);
+        QVERIFY(pushed.wait(1000));
+        QCOMPARE(pushed.count(), 2);
+    }
+
+    void productionDebounceIs400ms()
+    {
+        QCOMPARE(AppDelegate::Options{}.settingsDebounce, 400ms);
+    }
+
+    void edgeGlowInput()
+    {
+        auto delegate = makeDelegate();
+        QSignalSpy glow(delegate.get(), &AppDelegate::glowUpdated);
+        delegate->applicationDidFinishLaunching();
+        QCOMPARE(glow.count(), 1); // the current value at launch
+        QCOMPARE(glow.last().at(0).toBool(), false);
+
+        PelloState &state = delegate->state();
+        state.setPhase(PelloPhase::Kind::Listening);
+        QCOMPARE(glow.count(), 1); // microphone not live yet: still off
+        state.setMicLive(true);
+        QCOMPARE(glow.count(), 2);
+        QCOMPARE(glow.last().at(0).toBool(), true);
+        delegate->settings().setEdgeGlow(false);
+        QCOMPARE(glow.last().at(0).toBool(), false);
+        state.setPhase(PelloPhase::Kind::Thinking); // still off: no update
+        state.setMicLive(false);
+        QCOMPARE(glow.count(), 3);
+    }
+
+    void pointerGoneClearsOverlay()
+    {
+        auto delegate = makeDelegate();
+        QSignalSpy cleared(delegate.get(), &AppDelegate::overlayCleared);
+        delegate->applicationDidFinishLaunching();
+        QCOMPARE(cleared.count(), 1); // cleared once at launch
+
+        PelloState &state = delegate->state();
+        state.setPointer(PelloPointer{0.2, 0.3, u"Hier"_s});
+        state.setPointer(PelloPointer{0.5, 0.5, u"Dort"_s});
+        QCOMPARE(cleared.count(), 1);
+        state.setPointer(std::nullopt);
+        QCOMPARE(cleared.count(), 2);
+    }
+
+    void escapeRule()
+    {
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        PelloState &state = delegate->state();
+        QSignalSpy stop(delegate.get(), &AppDelegate::stopRequested);
+        using E = AppDelegate::EscapeAction;
+
+        QCOMPARE(delegate->handleEscape(), E::None);
+        state.setPanel(PelloPanel::Chat);
+        state.setNotice(PelloNotice{u"Hinweis"_s, u"Text"_s});
+        state.setPhase(PelloPhase::Kind::Speaking);
+        QCOMPARE(delegate->handleEscape(), E::ClosePanel);
+        QVERIFY(state.notice());
+        QCOMPARE(delegate->handleEscape(), E::ClearNotice);
+        QCOMPARE(stop.count(), 0);
+        QCOMPARE(delegate->handleEscape(), E::Stop);
+        QCOMPARE(stop.count(), 1);
+
+        state.setPhase(PelloPhase::Kind::Idle);
+        state.setPointer(PelloPointer{0.5, 0.5, {}});
+        QCOMPARE(delegate->handleEscape(), E::Stop);
+        state.setPointer(std::nullopt);
+        state.setActing(true);
+        QCOMPARE(delegate->handleEscape(), E::Stop);
+    }
+
+    void clearHistory()
+    {
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        delegate->state().setHistory({ChatTurn{}, ChatTurn{}});
+        delegate->panelActions().clearHistory();
+        QVERIFY(delegate->state().history().isEmpty());
+    }
+
+    // Views bind to the shared objects through the Pello QML module.
+    void qmlSeesState()
+    {
+        auto delegate = makeDelegate();
+        QQmlEngine engine;
+        QmlModule::install(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Pello\nQtObject { property string phase: state.phase.name;"
+                          " property string voice: settings.voice; property bool busy: state.isBusy }",
+                          QUrl());
+        engine.rootContext()->setContextProperty(u"state"_s, &delegate->state());
+        engine.rootContext()->setContextProperty(u"settings"_s, &delegate->settings());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("phase").toString(), u"idle"_s);
+        delegate->state().setPhase(PelloPhase::failed(u"x"_s));
+        QCOMPARE(object->property("phase").toString(), u"failed"_s);
+        QCOMPARE(object->property("busy").toBool(), true);
+        delegate->settings().setVoice(u"Natasha"_s);
+        QCOMPARE(object->property("voice").toString(), u"Natasha"_s);
+    }
+
+    void fontsRegisterOnce()
+    {
+        QTemporaryDir empty;
+        QCOMPARE(Fonts::registerFirstFolder({empty.path(), u"/nonexistent"_s}), 0);
+        const QStringList families = QFontDatabase::families();
+        // The first call happened in the launches above; a second call does nothing.
+        QCOMPARE(Fonts::registerFonts(), false);
+        QCOMPARE(QFontDatabase::families(), families);
+        if (!QDir(QString::fromUtf8(pello::build::sourceDir) + u"/resources/fonts"_s).entryList({u"*.ttf"_s}).isEmpty()) {
+            QVERIFY(families.contains(u"Geist"_s));
+            QVERIFY(families.contains(u"Geist Mono"_s));
+            QVERIFY(families.contains(u"Caveat"_s));
+        }
+    }
+};
+
+QTEST_MAIN(TestDelegate)
+#include "tst_delegate.moc"
