@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+// An error the user may read: every failure shown in the notch carries a German description.
+class UserFacingError : public std::runtime_error
+{
+public:
+    explicit UserFacingError(const QString &description)
+        : std::runtime_error(description.toStdString())
+        , m_description(description)
+    {
+    }
+    [[nodiscard]] QString description() const { return m_description; }
+
+private:
+    QString m_description;
+};
+
+// The agent link's own connection errors.
+class PelloError : public UserFacingError
+{
+public:
+    enum class Kind { NoSession, NoAgent };
+
+    explicit PelloError(Kind kind)
+        : UserFacingError(descriptionOf(kind))
+        , m_kind(kind)
+    {
+    }
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] static QString descriptionOf(Kind kind)
+    {
+        return kind == Kind::NoSession ? QStringLiteral("Pello ist noch nicht mit Tarvo verbunden.")
+                                       : QStringLiteral("Pello antwortet gerade nicht. Versuch es gleich noch einmal.");
+    }
+
+private:
+    Kind m_kind;
+};
+
+// The readable text of any error thrown by an asynchronous operation.
+[[nodiscard]] QString describeError(const std::exception &error);
+[[nodiscard]] QString describeError(const std::exception_ptr &error);

@@ -1,0 +1,369 @@
+#include "agent/DevSession.h"
+#include "agent/LevelMeter.h"
+#include "agent/PelloError.h"
+#include "agent/VoiceClient.h"
+#include "app/PelloSettings.h"
+#include "app/PelloState.h"
+#include "support/FakeLoginItem.h"
+#include "support/FakeRoom.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Kind = PelloConnection::Kind;
+
+namespace {
+// Runs a task to completion from a test, returning the error text (empty on success).
+QString run(QCoro::Task<> task)
+{
+    bool finished = false;
+    QString error;
+    auto wrapper = [](QCoro::Task<> t, bool &done, QString &err) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception &e) {
+            err = describeError(e);
+            if (err.isEmpty())
+                err = u"(error)"_s;
+        }
+        done = true;
+    };
+    wrapper(std::move(task), finished, error);
+    if (!QTest::qWaitFor([&] { return finished; }, 5000))
+        return u"timed out"_s;
+    return error;
+}
+
+class FakeAccount : public RoomAccessProvider
+{
+public:
+    std::optional<RoomAccess> access;
+    std::optional<QString> failure;
+    int calls = 0;
+    QCoro::Task<std::optional<RoomAccess>> liveKitAccess() override
+    {
+        ++calls;
+        if (failure)
+            throw UserFacingError(*failure);
+        co_return access ? std::optional(RoomAccess{access->url, access->token + QString::number(calls)}) : std::nullopt;
+    }
+};
+
+std::vector<qint16> sine(double amplitude, int frames = 480)
+{
+    auto samples = std::vector<qint16>(size_t(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[size_t(i)] = qint16(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * 440 * i / 48000.0)));
+    return samples;
+}
+} // namespace
+
+class TestVoiceClient : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    FakeLoginItem m_login;
+    std::unique_ptr<PelloState> m_state;
+    std::unique_ptr<PelloSettings> m_settings;
+    std::unique_ptr<VoiceClient> m_client;
+    FakeRoom *m_room = nullptr;
+    QList<PelloConnection> m_connections;
+
+    static VoiceClient::Timing fastTiming()
+    {
+        VoiceClient::Timing t;
+        t.agentCheckInterval = 2ms;
+        t.agentChecks = 80;
+        t.reconnectPause = 5ms;
+        t.levelPollInterval = 5ms;
+        return t;
+    }
+
+    QString writeSession(const QByteArray &contents, const QString &name = u"session.json"_s)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(contents);
+        return path;
+    }
+
+    void makeClient(VoiceClient::Timing timing = fastTiming())
+    {
+        auto room = std::make_unique<FakeRoom>();
+        m_room = room.get();
+        m_client = std::make_unique<VoiceClient>(*m_state, *m_settings, std::move(room), timing);
+        connect(m_state.get(), &PelloState::connectionChanged, this, [this] { m_connections.append(m_state->connection()); });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_state = std::make_unique<PelloState>();
+        m_settings = std::make_unique<PelloSettings>(&m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
+        m_connections.clear();
+        qputenv("PELLO_DEV_SESSION", writeSession("{\"url\":\"ws://127.0.0.1:7880\",\"token\":\"dev-token\"}").toUtf8());
+        makeClient();
+        m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_room = nullptr;
+    }
+
+    void concurrentCallersShareOneAttempt()
+    {
+        m_room->connectDelay = 20ms;
+        QString first = u"pending"_s, second = u"pending"_s;
+        bool firstDone = false, secondDone = false;
+        auto call = [](VoiceClient *c, QString &error, bool &done) -> QCoro::Task<> {
+            try {
+                co_await c->ensureConnected();
+                error.clear();
+            } catch (const std::exception &e) {
+                error = describeError(e);
+            }
+            done = true;
+        };
+        call(m_client.get(), first, firstDone);
+        call(m_client.get(), second, secondDone);
+        QTRY_VERIFY(firstDone && secondDone);
+        QCOMPARE(first, QString());
+        QCOMPARE(second, QString());
+        QCOMPARE(m_room->connects, 1);
+        QCOMPARE(m_connections, (QList<PelloConnection>{Kind::Connecting, Kind::Online}));
+        QCOMPARE(m_client->agentIdentity(), std::optional(u"agent-1"_s));
+        QCOMPARE(m_room->tokens, QStringList{u"dev-token"_s});
+    }
+
+    void concurrentCallersShareOneFailure()
+    {
+        m_room->connectError = u"signal connection failed"_s;
+        QString first, second;
+        bool firstDone = false, secondDone = false;
+        auto call = [](VoiceClient *c, QString &error, bool &done) -> QCoro::Task<> {
+            try {
+                co_await c->ensureConnected();
+            } catch (const std::exception &e) {
+                error = describeError(e);
+            }
+            done = true;
+        };
+        call(m_client.get(), first, firstDone);
+        call(m_client.get(), second, secondDone);
+        QTRY_VERIFY(firstDone && secondDone);
+        QCOMPARE(first, u"signal connection failed"_s);
+        QCOMPARE(second, first);
+        QCOMPARE(m_room->connects, 1);
+        QCOMPARE(m_state->connection(), PelloConnection::failed(u"signal connection failed"_s));
+
+        // The failed attempt is cleared: the next call tries afresh.
+        m_room->connectError.reset();
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_room->connects, 2);
+    }
+
+    void connectedWithAgentDoesNothing()
+    {
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        m_connections.clear();
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_room->connects, 1);
+        QVERIFY(m_connections.isEmpty());
+    }
+
+    void roomWithoutAgentIsLeftAndRejoined()
+    {
+        FakeAccount account;
+        account.access = RoomAccess{u"wss://lk"_s, u"fresh-"_s};
+        m_client->setAccount(&account);
+        m_room->state = lk::ConnectionState::Connected; // left behind by an earlier failure
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_room->disconnects, 1);
+        QCOMPARE(m_room->connects, 1);
+        QCOMPARE(m_room->tokens, QStringList{u"fresh-1"_s});
+    }
+
+    void lateAgentIsFoundInTheFirstWait()
+    {
+        m_room->joinDelay = 60ms; // within 80 checks of 2 ms
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_room->connects, 1);
+        QCOMPARE(m_state->connection(), PelloConnection(Kind::Online));
+    }
+
+    void missingAgentReconnectsOnceThenFails()
+    {
+        m_room->joinOnConnect.clear();
+        QCOMPARE(run(m_client->ensureConnected()), u"Pello antwortet gerade nicht. Versuch es gleich noch einmal."_s);
+        QCOMPARE(m_room->connects, 2);
+        QCOMPARE(m_room->disconnects, 1);
+        QCOMPARE(m_state->connection(), PelloConnection::failed(PelloError::descriptionOf(PelloError::Kind::NoAgent)));
+    }
+
+    void ordinaryParticipantCountsWhenNoAgent()
+    {
+        m_room->joinOnConnect = {FakeRoom::participant(u"human"_s, lk::ParticipantKind::Standard)};
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_client->agentIdentity(), std::optional(u"human"_s));
+        m_room->participants.append(FakeRoom::participant(u"bot"_s, lk::ParticipantKind::Agent));
+        QCOMPARE(m_client->agentIdentity(), std::optional(u"bot"_s));
+        m_room->participants.clear();
+        QCOMPARE(m_client->agentIdentity(), std::nullopt);
+    }
+
+    void credentialSources_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("sessionFile"); // "" = unset, "missing", "malformed", "wrongTypes", "good"
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("signed in never reads the file") << true << u"missing"_s << QString() << u"acc1"_s;
+        QTest::newRow("signed out, session file") << false << u"good"_s << QString() << u"dev-token"_s;
+        QTest::newRow("signed out, no file") << false << u"missing"_s
+                                             << u"Pello ist noch nicht mit Tarvo verbunden."_s << QString();
+        QTest::newRow("file is not JSON") << false << u"malformed"_s << u"json"_s << QString();
+        QTest::newRow("token is not a string") << false << u"wrongTypes"_s << u"token"_s << QString();
+    }
+
+    void credentialSources()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, sessionFile);
+        QFETCH(QString, error);
+        QFETCH(QString, token);
+        FakeAccount account;
+        if (signedIn)
+            account.access = RoomAccess{u"wss://lk"_s, u"acc"_s};
+        m_client->setAccount(&account);
+        if (sessionFile == u"missing")
+            qputenv("PELLO_DEV_SESSION", m_dir.filePath(u"nope.json"_s).toUtf8());
+        else if (sessionFile == u"malformed")
+            qputenv("PELLO_DEV_SESSION", writeSession("{url:", u"bad.json"_s).toUtf8());
+        else if (sessionFile == u"wrongTypes")
+            qputenv("PELLO_DEV_SESSION", writeSession("{\"url\":\"ws://x\",\"token\":5}", u"types.json"_s).toUtf8());
+
+        const QString result = run(m_client->ensureConnected());
+        if (error.isEmpty()) {
+            QCOMPARE(result, QString());
+            QCOMPARE(m_room->tokens, QStringList{token});
+        } else {
+            QVERIFY2(result.contains(error, Qt::CaseInsensitive), qPrintable(result));
+            QCOMPARE(m_room->connects, 0);
+            QCOMPARE(m_state->connection().kind(), Kind::Failed);
+        }
+        QCOMPARE(account.calls, 1);
+    }
+
+    void accountFailureReachesTheCaller()
+    {
+        FakeAccount account;
+        account.failure = u"Dein Monatskontingent ist aufgebraucht."_s;
+        m_client->setAccount(&account);
+        QCOMPARE(run(m_client->ensureConnected()), *account.failure);
+        QCOMPARE(m_room->connects, 0);
+    }
+
+    void sessionPathFollowsEnvironment()
+    {
+        qputenv("PELLO_DEV_SESSION", "/tmp/elsewhere.json");
+        QCOMPARE(DevSession::path(), u"/tmp/elsewhere.json"_s);
+        qunsetenv("PELLO_DEV_SESSION");
+        QVERIFY(DevSession::path().endsWith(u"/Tarvo Pello/dev-session.json"_s));
+    }
+
+    void idleDisconnect()
+    {
+        VoiceClient::Timing timing = fastTiming();
+        timing.idleTimeout = 200ms;
+        makeClient(timing);
+        m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QVERIFY(!m_client->idleTimerActive()); // connecting alone starts no idle timer
+        m_client->touch();
+        QTest::qWait(120);
+        m_client->touch(); // activity postpones by the full timeout
+        QTest::qWait(120);
+        QCOMPARE(m_room->disconnects, 0);
+        QTRY_COMPARE(m_room->disconnects, 1);
+        QCOMPARE(m_state->connection(), PelloConnection(Kind::Offline));
+        // The next call connects again.
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_room->connects, 2);
+    }
+
+    void roomDisconnectGoesOffline()
+    {
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        Q_EMIT m_room->disconnected(u"server went away"_s);
+        QCOMPARE(m_state->connection(), PelloConnection(Kind::Offline));
+    }
+
+    void microphone()
+    {
+        m_room->microphoneError = u"no input device"_s;
+        QCOMPARE(run(m_client->microphoneOn()), u"no input device"_s);
+        QVERIFY(!m_state->micLive());
+
+        m_room->microphoneError.reset();
+        QCOMPARE(run(m_client->microphoneOn()), QString());
+        QVERIFY(m_state->micLive() && m_room->microphoneEnabled && m_room->renderer);
+
+        // The meter moves the level only while the user talks or dictates.
+        const auto loud = sine(1.0);
+        m_room->renderer(loud);
+        QCOMPARE(m_state->level(), 0.0);
+        m_state->setPhase(PelloPhase::Kind::Listening);
+        m_room->renderer(loud);
+        QCOMPARE(m_state->level(), 0.45);
+        m_room->renderer({});
+        QCOMPARE(m_state->level(), 0.45); // an empty buffer measures nothing
+
+        QCOMPARE(run(m_client->microphoneOff()), QString());
+        QVERIFY(!m_state->micLive() && !m_room->microphoneEnabled);
+    }
+
+    void levels()
+    {
+        QCOMPARE(LevelMeter::level(std::span<const qint16>(sine(0.0))), 0.0);
+        QCOMPARE(LevelMeter::level(std::span<const qint16>(sine(1.0))), 1.0); // rms ≈ 0.707, −3 dBFS
+        QCOMPARE(LevelMeter::levelFromRms(std::pow(10.0, -30.0 / 20.0)), 0.5);
+        const std::vector<float> quiet(480, 0.001f); // −60 dBFS
+        QCOMPARE(LevelMeter::level(std::span<const float>(quiet)), 0.0);
+        QCOMPARE(LevelMeter::smoothed(0.0, 1.0), 0.45);  // rises quickly
+        QCOMPARE(LevelMeter::smoothed(1.0, 0.0), 0.88);  // falls slowly
+        QCOMPARE(LevelMeter::agentSmoothed(0.0, 0.2), 0.15);
+        QCOMPARE(LevelMeter::agentSmoothed(0.0, 0.9), 0.3); // amplified, capped at 1
+    }
+
+    void agentLevelPolling()
+    {
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        m_state->setPhase(PelloPhase::Kind::Speaking);
+        m_room->participants = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent, 0.4)};
+        m_client->startLevelPolling();
+        QTRY_VERIFY(m_state->level() > 0.9);
+        m_client->stopLevelPolling();
+        QVERIFY(!m_client->levelPollingActive());
+        QCOMPARE(m_state->level(), 0.0);
+
+        // While the user talks the microphone owns the level.
+        m_state->setPhase(PelloPhase::Kind::Listening);
+        m_state->setLevel(0.6);
+        m_client->stopLevelPolling();
+        QCOMPARE(m_state->level(), 0.6);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoiceClient)
+#include "tst_voiceclient.moc"
