@@ -3,11 +3,14 @@
 #include "DataFolder.h"
 #include "LoginItem.h"
 #include "PermissionService.h"
+#include "ScreenCapture.h"
 #include "Screens.h"
 
 #include "null/NullPlatform.h"
+#include "null/NullScreenCapture.h"
 #if PELLO_HAVE_X11
 #include "x11/X11Platform.h"
+#include "x11/X11ScreenCapture.h"
 #endif
 
 #include <QtGlobal>
@@ -39,10 +42,15 @@ std::unique_ptr<PermissionService> createPermissionService()
 {
     return create<PermissionService, NullPermissionService, X11PermissionService>();
 }
+std::unique_ptr<ScreenCapture> createScreenCapture()
+{
+    return create<ScreenCapture, NullScreenCapture, X11ScreenCapture>();
+}
 #else
 std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
 std::unique_ptr<LoginItem> createLoginItem() { return std::make_unique<NullLoginItem>(); }
 std::unique_ptr<PermissionService> createPermissionService() { return std::make_unique<NullPermissionService>(); }
+std::unique_ptr<ScreenCapture> createScreenCapture() { return std::make_unique<NullScreenCapture>(); }
 #endif
 
 } // namespace platform
