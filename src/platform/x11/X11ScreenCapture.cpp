@@ -59,12 +59,21 @@ struct X11ScreenCapture::Connection
 
     XImage *shmImage = nullptr;
     XShmSegmentInfo shmInfo{};
+    // The last frame handed out; its memory is reused once the caller has let go of it, which spares the
+    // page faults of a fresh 5 MB buffer on every capture.
+    QImage frame;
+    // The pointer's image on the server, rebuilt when the cursor changes.
+    Picture cursorPicture = 0;
+    unsigned long cursorSerial = 0;
 
     ~Connection()
     {
         releaseShm();
-        if (dpy)
+        if (dpy) {
+            if (cursorPicture)
+                XRenderFreePicture(dpy, cursorPicture);
             XCloseDisplay(dpy);
+        }
     }
 
     void releaseShm()
@@ -120,13 +129,15 @@ struct X11ScreenCapture::Connection
 
     // Copies a 32-bit TrueColor image into an opaque QImage; other layouts are not supported. The masks come
     // from the visual: images of pixmaps carry none.
-    QImage toQImage(const XImage *image) const
+    QImage toQImage(const XImage *image)
     {
         const bool hostLsb = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
         if (image->bits_per_pixel != 32 || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00
             || visual->blue_mask != 0xff || (image->byte_order == LSBFirst) != hostLsb)
             return {};
-        QImage result(image->width, image->height, QImage::Format_RGB32);
+        if (frame.width() != image->width || frame.height() != image->height || !frame.isDetached())
+            frame = QImage(image->width, image->height, QImage::Format_RGB32);
+        QImage &result = frame;
         if (result.isNull())
             return {};
         for (int y = 0; y < image->height; ++y) {
@@ -252,6 +263,7 @@ struct X11ScreenCapture::Connection
         const Picture canvas = XRenderCreatePicture(dpy, canvasPixmap, format, 0, nullptr);
         paintBackground(canvas, area);
         paintWindows(canvas, area, excluded);
+        paintCursor(canvas, area);
 
         Pixmap resultPixmap = canvasPixmap;
         Pixmap scaledPixmap = 0;
@@ -304,12 +316,36 @@ struct X11ScreenCapture::Connection
                 painter.drawImage(QPoint(left - area.x, top - area.y), visible);
             }
         }
-        if (image.isNull() || image.size() == outputSize)
-            return image;
-        return image.scaled(outputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!image.isNull() && image.size() != outputSize)
+            image = image.scaled(outputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!image.isNull())
+            drawCursor(image, area);
+        return image;
     }
 
-    // The pointer's current image, scaled like the screen.
+    // The pointer's current image over the canvas (X11 screen contents never include it).
+    void paintCursor(Picture canvas, Rect area)
+    {
+        if (!fixes)
+            return;
+        XFixesCursorImage *cursor = XFixesGetCursorImage(dpy);
+        if (!cursor)
+            return;
+        const int width = cursor->width, height = cursor->height;
+        if (width > 0 && height > 0 && width <= 512 && height <= 512
+            && (cursorPicture == 0 || cursor->cursor_serial != cursorSerial)) {
+            if (cursorPicture)
+                XRenderFreePicture(dpy, cursorPicture);
+            cursorPicture = uploadCursor(cursor);
+            cursorSerial = cursor->cursor_serial;
+        }
+        if (cursorPicture)
+            XRenderComposite(dpy, PictOpOver, cursorPicture, 0, canvas, 0, 0, 0, 0, cursor->x - cursor->xhot - area.x,
+                             cursor->y - cursor->yhot - area.y, unsigned(width), unsigned(height));
+        XFree(cursor);
+    }
+
+    // The same for an image already on our side (the fallback), scaled like the screen.
     void drawCursor(QImage &image, Rect area)
     {
         if (!fixes)
@@ -319,7 +355,6 @@ struct X11ScreenCapture::Connection
             return;
         if (cursor->width > 0 && cursor->height > 0 && cursor->width <= 512 && cursor->height <= 512) {
             QImage sprite(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
-            // Xlib hands out the 32-bit pixels in longs.
             for (int y = 0; y < cursor->height; ++y) {
                 auto *line = reinterpret_cast<quint32 *>(sprite.scanLine(y));
                 for (int x = 0; x < cursor->width; ++x)
@@ -334,6 +369,32 @@ struct X11ScreenCapture::Connection
             painter.drawImage(target, sprite);
         }
         XFree(cursor);
+    }
+
+    Picture uploadCursor(const XFixesCursorImage *cursor)
+    {
+        XRenderPictFormat *argb = XRenderFindStandardFormat(dpy, PictStandardARGB32);
+        if (!argb)
+            return 0;
+        // Xlib hands out the 32-bit premultiplied pixels in longs.
+        QList<quint32> pixels(qsizetype(cursor->width) * cursor->height);
+        for (qsizetype i = 0; i < pixels.size(); ++i)
+            pixels[i] = quint32(cursor->pixels[i]);
+        XImage *image = XCreateImage(dpy, visual, 32, ZPixmap, 0, reinterpret_cast<char *>(pixels.data()),
+                                     cursor->width, cursor->height, 32, cursor->width * 4);
+        if (!image)
+            return 0;
+        image->byte_order = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst;
+        const Pixmap pixmap = XCreatePixmap(dpy, root, cursor->width, cursor->height, 32);
+        const GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+        XPutImage(dpy, pixmap, gc, image, 0, 0, 0, 0, cursor->width, cursor->height);
+        XFreeGC(dpy, gc);
+        image->data = nullptr;
+        XDestroyImage(image);
+        const Picture picture = XRenderCreatePicture(dpy, pixmap, argb, 0, nullptr);
+        // The picture keeps the pixmap alive.
+        XFreePixmap(dpy, pixmap);
+        return picture;
     }
 };
 
@@ -402,7 +463,6 @@ std::optional<QImage> X11ScreenCapture::capture(QRect area, QSize outputSize, QL
                                                  : x.rootImage(r, outputSize);
     if (image.isNull() || image.size() != outputSize)
         return std::nullopt;
-    x.drawCursor(image, r);
     return image;
 }
 
