@@ -28,6 +28,7 @@ VoiceClient::VoiceClient(PelloState &state, PelloSettings &settings, std::unique
     // Whatever ended the room (the server, the network, our own idle disconnect), the link is offline.
     connect(m_room.get(), &lk::Room::disconnected, this,
             [this] { m_state.setConnection(PelloConnection::Kind::Offline); });
+    installProtocolDefaults();
 }
 
 VoiceClient::~VoiceClient()
@@ -130,7 +131,13 @@ QCoro::Task<> VoiceClient::runAttempt(std::shared_ptr<Attempt> attempt)
                 throw PelloError(PelloError::Kind::NoAgent);
         }
         m_state.setConnection(PelloConnection::Kind::Online);
-        // The agent's voices and the current settings follow here once the agent calls exist.
+        // Both swallow their own errors.
+        co_await loadVoices();
+        if (!self)
+            co_return;
+        co_await applySettings();
+        if (!self)
+            co_return;
     } catch (...) {
         if (!self)
             co_return;
@@ -172,13 +179,10 @@ void VoiceClient::registerHandlers()
 {
     // Handlers stay registered on the room across reconnects, so this happens once.
     if (!m_streamsRegistered) {
-        // The transcription stream handler joins here with the agent's transcripts.
+        registerTranscriptions();
         m_streamsRegistered = true;
     }
-    if (!m_rpcRegistered) {
-        // The agent-invokable methods join here.
-        m_rpcRegistered = true;
-    }
+    registerRpcs();
 }
 
 void VoiceClient::touch()

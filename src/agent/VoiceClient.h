@@ -1,9 +1,11 @@
 #pragma once
 
 #include "RoomAccess.h"
+#include "ScreenshotProvider.h"
 #include "livekit/Room.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -61,6 +63,38 @@ public:
 
     // The source of room credentials; without one (or with nobody signed in) the developer session file.
     void setAccount(RoomAccessProvider *account) { m_account = account; }
+    // Without one, no screenshot reaches the agent.
+    void setScreenshots(ScreenshotProvider *screenshots) { m_screenshots = screenshots; }
+
+    // Calls on the agent. "May fail" ones throw PelloError, lk::RoomError or the account's error.
+    QCoro::Task<> startTurn();
+    // Opens a history entry that the transcript and the reply fill from now on.
+    void beginTurnRecord(const QString &question, bool spoken);
+    QCoro::Task<> endTurn(std::optional<Ink> ink);
+    QCoro::Task<> cancelTurn();
+    QCoro::Task<> startDictation();
+    QCoro::Task<QString> endDictation();
+    QCoro::Task<> stopSpeaking();
+    // A typed question: a screenshot, then the text on the room's chat topic.
+    QCoro::Task<> send(QString text);
+    QCoro::Task<> applySettings();
+    QCoro::Task<> preview(QString voice);
+    QCoro::Task<> loadVoices();
+    QCoro::Task<> startTour();
+
+    // Sends one screenshot on the "pello.screen" byte stream; never fails.
+    QCoro::Task<> stream(AgentImage image, std::optional<QString> requestId);
+    // The built-in "pello.computer.screenshot" method.
+    QCoro::Task<QJsonObject> screenshotForAgent(QString requestId);
+
+    // Handlers for the agent's "pello.ui." and "pello.computer." methods: (suffix, arguments) → reply object.
+    using AgentHandler = std::function<QCoro::Task<QJsonObject>(QString, QJsonObject)>;
+    AgentHandler onUI;
+    AgentHandler onComputer;
+    // The running text of a dictation.
+    std::function<void(QString)> onDictationText = [](const QString &) {};
+
+    [[nodiscard]] bool dictating() const { return m_dictating; }
 
     [[nodiscard]] lk::Room &room() { return *m_room; }
     [[nodiscard]] bool idleTimerActive() const { return m_idleTimer.isActive(); }
@@ -81,6 +115,17 @@ private:
     };
 
     QCoro::Task<> runAttempt(std::shared_ptr<Attempt> attempt);
+    QCoro::Task<QString> call(QString method, QString payload, std::chrono::milliseconds responseTimeout);
+    QCoro::Task<> sendScreenshot(int maxWidth, std::optional<QRectF> screen, QList<QList<QPointF>> strokes);
+    void installProtocolDefaults();
+    void registerRpcs();
+    void registerTranscriptions();
+    QCoro::Task<> handleTranscription(std::shared_ptr<lk::TextStreamReader> reader);
+    void appendReply(const QString &chunk);
+    void userTranscript(const QString &text, const QString &segmentId);
+    void updateTranscript(const QString &text);
+    void agentStateChanged(const QString &value);
+    void received(const QByteArray &data, const QString &topic);
     QCoro::Task<RoomAccess> credentials();
     QCoro::Task<bool> waitForAgent();
     void registerHandlers();
@@ -93,6 +138,12 @@ private:
     std::unique_ptr<lk::Room> m_room;
     Timing m_timing;
     RoomAccessProvider *m_account = nullptr;
+    ScreenshotProvider *m_screenshots = nullptr;
+    QList<QPair<QString, QString>> m_dictationSegments;
+    bool m_dictating = false;
+    bool m_replyOpen = false;
+    bool m_replyBelongsToLastTurn = false;
+    bool m_agentBusy = false;
     std::shared_ptr<Attempt> m_connectAttempt;
     bool m_streamsRegistered = false;
     bool m_rpcRegistered = false;

@@ -122,6 +122,9 @@ void PelloSettings::write(T &field, const T &value, const QString &key, const QV
 void PelloSettings::setVoiceOptions(const QList<VoiceOption> &options)
 {
     publish(m_voiceOptions, options, &PelloSettings::voiceOptionsChanged);
+    m_voiceNames.clear();
+    for (const VoiceOption &option : options)
+        m_voiceNames.append(option.name);
 }
 
 void PelloSettings::setVoice(const QString &voice) { write(m_voice, voice, u"voice"_s, voice, &PelloSettings::voiceChanged); }

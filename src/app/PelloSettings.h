@@ -69,7 +69,9 @@ public:
     ~PelloSettings() override;
 
     [[nodiscard]] QList<VoiceOption> voiceOptions() const { return m_voiceOptions; }
+    // The agent's voices replace the offered options and the selectable names.
     void setVoiceOptions(const QList<VoiceOption> &options);
+    [[nodiscard]] QStringList voiceNames() const { return m_voiceNames; }
     [[nodiscard]] QString voice() const { return m_voice; }
     void setVoice(const QString &voice);
     [[nodiscard]] QString language() const { return m_language; }
@@ -162,6 +164,7 @@ private:
     platform::LoginItem *m_loginItem;
 
     QList<VoiceOption> m_voiceOptions;
+    QStringList m_voiceNames = voices;
     QString m_voice;
     QString m_language;
     double m_speakingRate = 1.0;

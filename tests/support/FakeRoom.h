@@ -74,11 +74,29 @@ public:
     }
     void setMicrophoneRenderer(lk::AudioRenderer r) override { renderer = std::move(r); }
 
-    QCoro::Task<QString> performRpc(QString, QString, QString, std::chrono::milliseconds,
-                                    std::chrono::milliseconds) override
+    struct RpcCall
     {
-        throw lk::RoomError(QStringLiteral("Method not supported at destination"), 1400);
-        co_return {};
+        QString destination;
+        QString method;
+        QString payload;
+        std::chrono::milliseconds responseTimeout;
+        std::chrono::milliseconds maxRoundTrip;
+    };
+    // Answers outgoing calls; throw lk::RoomError to fail one. By default every call returns "{}".
+    std::function<QString(const RpcCall &)> responder = [](const RpcCall &) { return QStringLiteral("{}"); };
+    QList<RpcCall> calls;
+    // Everything sent, in order: "rpc:<method>", "text:<topic>", "stream:<topic>".
+    QStringList log;
+
+    QCoro::Task<QString> performRpc(QString destination, QString method, QString payload,
+                                    std::chrono::milliseconds responseTimeout,
+                                    std::chrono::milliseconds maxRoundTrip) override
+    {
+        const RpcCall call{destination, method, payload, responseTimeout, maxRoundTrip};
+        calls.append(call);
+        log.append(QStringLiteral("rpc:") + method);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return responder(call);
     }
     void registerRpcMethod(QString method, lk::RpcHandler handler) override { rpcHandlers.insert(method, handler); }
     void registerTextStreamHandler(QString topic, lk::TextStreamHandler handler) override
@@ -88,12 +106,83 @@ public:
     QCoro::Task<> sendText(QString text, QString topic) override
     {
         sentTexts.append({topic, text});
+        log.append(QStringLiteral("text:") + topic);
         co_return;
     }
-    QCoro::Task<std::unique_ptr<lk::ByteStreamWriter>> openByteStream(lk::ByteStreamOptions) override
+    struct SentStream
     {
-        throw lk::RoomError(QStringLiteral("byte streams are not faked"));
-        co_return std::unique_ptr<lk::ByteStreamWriter>{};
+        lk::ByteStreamOptions options;
+        QByteArray bytes;
+        bool closed = false;
+    };
+    QList<SentStream> streams;
+    bool failStreams = false;
+
+    class Writer : public lk::ByteStreamWriter
+    {
+    public:
+        Writer(FakeRoom *room, qsizetype index) : m_room(room), m_index(index) {}
+        QCoro::Task<> write(QByteArray bytes) override
+        {
+            m_room->streams[m_index].bytes += bytes;
+            co_return;
+        }
+        QCoro::Task<> close() override
+        {
+            m_room->streams[m_index].closed = true;
+            co_return;
+        }
+
+    private:
+        FakeRoom *m_room;
+        qsizetype m_index;
+    };
+
+    QCoro::Task<std::unique_ptr<lk::ByteStreamWriter>> openByteStream(lk::ByteStreamOptions options) override
+    {
+        if (failStreams)
+            throw lk::RoomError(QStringLiteral("stream refused"));
+        log.append(QStringLiteral("stream:") + options.topic);
+        streams.append({options, {}, false});
+        co_return std::make_unique<Writer>(this, streams.size() - 1);
+    }
+
+    // An incoming text stream whose chunks arrive one event-loop turn apart.
+    class Reader : public lk::TextStreamReader
+    {
+    public:
+        Reader(lk::TextStreamInfo info, QStringList chunks, bool fails)
+            : m_info(std::move(info)), m_chunks(std::move(chunks)), m_fails(fails) {}
+        [[nodiscard]] lk::TextStreamInfo info() const override { return m_info; }
+        QCoro::Task<QString> readAll() override
+        {
+            QString text;
+            co_await readIncremental([&text](const QString &chunk) { text += chunk; });
+            co_return text;
+        }
+        QCoro::Task<> readIncremental(std::function<void(const QString &)> onChunk) override
+        {
+            for (const QString &chunk : m_chunks) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                onChunk(chunk);
+            }
+            if (m_fails)
+                throw lk::RoomError(QStringLiteral("stream reset"));
+        }
+
+    private:
+        lk::TextStreamInfo m_info;
+        QStringList m_chunks;
+        bool m_fails;
+    };
+
+    void deliverText(const QString &topic, const QString &sender, const QStringList &chunks,
+                     const lk::Attributes &attributes = {}, bool fails = false)
+    {
+        static int next = 0;
+        const lk::TextStreamInfo info{QString::number(++next), topic, attributes, sender};
+        if (const auto handler = streamHandlers.value(topic))
+            handler(std::make_shared<Reader>(info, chunks, fails));
     }
 
     QHash<QString, lk::RpcHandler> rpcHandlers;
