@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command inside a private test desktop: a network namespace with loopback only,
 # Xvfb with a compositing manager, a D-Bus session with an unlocked Secret Service keyring,
-# and a PulseAudio server with a null sink. Everything started here is stopped on exit.
+# a PulseAudio server with a null sink, and a LiveKit server (PELLO_LIVEKIT_SERVER names the binary).
+# Everything started here is stopped on exit.
 set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 say() { printf '\033[1mtest-env:\033[0m %s\n' "$*" >&2; }
 
@@ -31,6 +34,7 @@ chmod 700 "$RUN"
 pids=()
 cleanup() {
   local p
+  [ -f "$RUN/livekit.pid" ] && "$HERE/livekit/stop_server.sh" "$RUN/livekit.pid"
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$RUN"
@@ -87,6 +91,14 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=
 pids+=($!)
 export PULSE_SERVER=unix:$RUN/pulse/native
 wait_for 10 PulseAudio test -S "$RUN/pulse/native"
+
+# One LiveKit server for the whole run, on loopback inside the namespace; tests that kill a server
+# start a private one of their own (tests/support/LiveKitRig.h).
+if [ "$PELLO_IN_NETNS" = 1 ] && [ -n "${PELLO_LIVEKIT_SERVER:-}" ]; then
+  "$HERE/livekit/start_server.sh" "$PELLO_LIVEKIT_SERVER" "$RUN/livekit.log" "$RUN/livekit.pid" 7880 \
+    || { say "the LiveKit server did not start"; exit 1; }
+  export PELLO_TEST_LIVEKIT_URL=ws://127.0.0.1:7880 PELLO_TEST_LIVEKIT_KEY=devkey PELLO_TEST_LIVEKIT_SECRET=secret
+fi
 
 export PELLO_TEST_ENV=1 QT_QPA_PLATFORM=xcb
 set +e

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts livekit-server in the background and waits until its signalling port answers.
+# Run it inside the loopback-only namespace (netns.sh or scripts/test-env.sh).
+#
+# usage: start_server.sh SERVER_BIN LOGFILE PIDFILE [PORT]
+# PORT (default 7880) moves the whole instance: signalling PORT, ICE/TCP PORT+1, ICE/UDP PORT+2.
+# Stop it with stop_server.sh PIDFILE.
+set -euo pipefail
+bin=${1:?server binary} log=${2:?log file} pidfile=${3:?pid file} port=${4:-7880}
+conf=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/livekit.yaml
+
+"$bin" --config "$conf" --port "$port" --rtc.tcp_port $((port + 1)) --udp-port $((port + 2)) \
+    >"$log" 2>&1 </dev/null &
+pid=$!
+echo "$pid" >"$pidfile"
+
+for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "livekit-server exited during startup; its log ends with:" >&2
+        tail -n 30 "$log" >&2
+        exit 1
+    fi
+    if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then
+        exit 0
+    fi
+    sleep 0.1
+done
+echo "livekit-server did not open port $port within 10 s" >&2
+kill -9 "$pid" 2>/dev/null || true
+exit 1
