@@ -27,7 +27,7 @@ add_library(livekit_proto STATIC ${_livekit_sources})
 target_include_directories(livekit_proto SYSTEM PUBLIC "${PELLO_LIVEKIT_DIR}/gen")
 target_link_libraries(livekit_proto PUBLIC protobuf::libprotobuf)
 target_compile_options(livekit_proto PRIVATE -g0 -w)
-set_target_properties(livekit_proto PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set_target_properties(livekit_proto PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
 # The library has no SONAME: without IMPORTED_NO_SONAME the linker would record its absolute path
 # in DT_NEEDED; with it, DT_NEEDED is liblivekit_ffi.so and the run path finds it.

@@ -3,13 +3,34 @@
 
 Joins a room as an agent-kind participant and plays the agent's side of Pello's protocol, step by
 step as told on stdin. Control: one JSON object per line on stdin, {"cmd": ..., "id": ...}; every
-command is answered by {"event": "done", "id": ..., "ok": true|false, ...}. Everything the agent
-observes is reported as one JSON object per line on stdout; stdout carries nothing else (the SDK's
-logs and any native output go to stderr).
+command is answered by {"event": "done", "id": ..., "ok": true|false, ...} ("message" on failure).
+Everything it observes is reported as one JSON object per line on stdout; stdout carries nothing
+else (the SDK's logs and any native output go to stderr).
+
+Commands (fields; extra fields of the "done" answer after ->):
+  register_rpc    method | methods[], reply | replies[] (used in order) | error{code,message}, delay_ms
+  perform_rpc     destination, method, payload, timeout_ms -> response; or ok=false with code, message
+  send_text       topic, text | chunks[] + chunk_delay_ms, attributes{}, destinations[], leave_open
+                  -> stream_id
+  send_bytes      topic, data_b64 | path, name, mime_type, attributes{} -> stream_id, size
+  publish_data    topic, payload (text, or JSON that is sent as its text), reliable
+  set_attributes  attributes{}
+  publish_audio   wav (16-bit PCM, any rate) -> seconds; publishes a microphone track on first use
+  speak           text, voice (espeak-ng, default "de") -> seconds
+  audio_level     window_ms -> rms (0..1), frames, total_frames: what it hears from the others
+  participants    -> participants[{identity, kind, attributes}]
+  quit            leaves the room and exits
+Events: ready{identity, room, participants[]}, connect_failed, participant_connected{identity, kind,
+attributes}, participant_disconnected, attributes_changed{identity, attributes, changed},
+rpc_invoked{method, caller, payload, request_id, response_timeout_ms}, text_stream{topic, id,
+sender, attributes, text, chunks}, byte_stream{topic, id, sender, name, mime_type, attributes, size,
+path}, data{topic, payload, size, sender}, track_subscribed{identity, sid, kind}, connection_state,
+reconnecting, reconnected, disconnected{reason}, exited.
 
 Connection: LIVEKIT_URL and LIVEKIT_TOKEN; or LIVEKIT_URL, LIVEKIT_API_KEY, LIVEKIT_API_SECRET and
 --room/--identity to mint its own agent-kind token. Secrets never go on the command line.
---demo answers Pello on its own (typed "lk.chat" questions and "pello.turn.end") with a German reply.
+--demo answers Pello on its own (typed "lk.chat" questions and "pello.turn.end") with a German reply,
+and keeps running after stdin ends until SIGTERM.
 """
 import argparse
 import asyncio
@@ -17,6 +38,7 @@ import base64
 import json
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import tempfile
@@ -379,6 +401,30 @@ class Agent:
 
         self.room.local_participant.register_rpc_method("pello.turn.end", on_turn_end)
 
+    async def read_commands(self, stop: asyncio.Event) -> None:
+        loop = asyncio.get_running_loop()
+        reader = asyncio.StreamReader()
+        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+        while True:
+            line = await reader.readline()
+            if not line:
+                # The driver went away; a demo runs on until it is signalled.
+                if not self.args.demo:
+                    stop.set()
+                return
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                cmd = json.loads(line)
+            except json.JSONDecodeError as e:
+                emit("done", id=None, ok=False, message=f"bad JSON: {e}")
+                continue
+            if cmd.get("cmd") == "quit":
+                stop.set()
+                return
+            self.spawn(self.run_command(cmd))
+
     # ---- main --------------------------------------------------------------------------------
 
     async def run(self) -> int:
@@ -411,26 +457,15 @@ class Agent:
              participants=[participant_json(p) for p in self.room.remote_participants.values()])
 
         loop = asyncio.get_running_loop()
-        reader = asyncio.StreamReader()
-        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+        stop = asyncio.Event()
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            loop.add_signal_handler(sig, stop.set)
+        control = asyncio.ensure_future(self.read_commands(stop))
         code = 0
         try:
-            while True:
-                line = await reader.readline()
-                if not line:
-                    break  # the driver went away
-                line = line.strip()
-                if not line:
-                    continue
-                try:
-                    cmd = json.loads(line)
-                except json.JSONDecodeError as e:
-                    emit("done", id=None, ok=False, message=f"bad JSON: {e}")
-                    continue
-                if cmd.get("cmd") == "quit":
-                    break
-                self.spawn(self.run_command(cmd))
+            await stop.wait()
         finally:
+            control.cancel()
             for t in list(self.tasks):
                 t.cancel()
             try:
