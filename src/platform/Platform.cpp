@@ -5,12 +5,15 @@
 #include "PermissionService.h"
 #include "ScreenCapture.h"
 #include "Screens.h"
+#include "TextInput.h"
 
 #include "null/NullPlatform.h"
 #include "null/NullScreenCapture.h"
+#include "null/NullTextInput.h"
 #if PELLO_HAVE_X11
 #include "x11/X11Platform.h"
 #include "x11/X11ScreenCapture.h"
+#include "x11/X11TextInput.h"
 #endif
 
 #include <QtGlobal>
@@ -46,11 +49,13 @@ std::unique_ptr<ScreenCapture> createScreenCapture()
 {
     return create<ScreenCapture, NullScreenCapture, X11ScreenCapture>();
 }
+std::unique_ptr<TextInput> createTextInput() { return create<TextInput, NullTextInput, X11TextInput>(); }
 #else
 std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
 std::unique_ptr<LoginItem> createLoginItem() { return std::make_unique<NullLoginItem>(); }
 std::unique_ptr<PermissionService> createPermissionService() { return std::make_unique<NullPermissionService>(); }
 std::unique_ptr<ScreenCapture> createScreenCapture() { return std::make_unique<NullScreenCapture>(); }
+std::unique_ptr<TextInput> createTextInput() { return std::make_unique<NullTextInput>(); }
 #endif
 
 } // namespace platform

@@ -1,0 +1,161 @@
+// Typing into a real text field on the test desktop through XTest: what arrives must be exactly what
+// was meant, umlauts, ß, emoji and corrections included, with the keyboard mapping left as it was.
+#include "conversation/LiveTyper.h"
+#include "conversation/TextInserter.h"
+#include "platform/x11/X11TextInput.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef Status
+
+using namespace Qt::StringLiterals;
+
+class TestTypingX11 : public QObject
+{
+    Q_OBJECT
+
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QObject *m_field = nullptr;
+    Display *m_dpy = nullptr; // the "user's" own connection: held keys and the keymap as others see it
+
+    [[nodiscard]] QString fieldText() const { return m_field->property("text").toString(); }
+
+    void clearField()
+    {
+        m_field->setProperty("text", QString());
+        QCOMPARE(fieldText(), QString());
+    }
+
+    [[nodiscard]] std::vector<KeySym> keymap() const
+    {
+        int min = 0, max = 0, per = 0;
+        XDisplayKeycodes(m_dpy, &min, &max);
+        KeySym *syms = XGetKeyboardMapping(m_dpy, KeyCode(min), max - min + 1, &per);
+        std::vector<KeySym> map(syms, syms + (max - min + 1) * per);
+        XFree(syms);
+        return map;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("needs the X server of the test desktop");
+        m_dpy = XOpenDisplay(nullptr);
+        QVERIFY(m_dpy);
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+            import QtQuick
+            Window {
+                width: 640; height: 80; visible: true
+                TextInput { objectName: "field"; anchors.fill: parent; focus: true; font.pixelSize: 20 }
+            })",
+                          QUrl());
+        m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(m_window, qPrintable(component.errorString()));
+        m_field = m_window->findChild<QObject *>(u"field"_s);
+        QVERIFY(m_field);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // No window manager here: give the window the keyboard focus directly.
+        XSetInputFocus(m_dpy, Window(m_window->winId()), RevertToParent, CurrentTime);
+        XSync(m_dpy, False);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), m_window.get());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+
+    // A dictation as the agent sends it: growing text, revised words, then the final text.
+    void dictationArrivesExactly_data()
+    {
+        QTest::addColumn<QStringList>("updates");
+        QTest::addColumn<bool>("waitBetween"); // false: the field reads all updates in one go
+        const QStringList dictation{
+            u"Hallo"_s,
+            u"Hallo Welt"_s,
+            u"Hallo Wald"_s,
+            u"Hallo Wald, schöne Grüße"_s,
+            u"Hallo Wald, schöne Grüße 👍🏽"_s,
+            u"Hallo Walter, schöne Grüße 👍🏽 aus Köln"_s,
+            u"Hallo Walter, schöne Grüße 👨‍👩‍👧 aus Köln – Straße ÄÖÜ äöü ß € «»"_s,
+            u"Hallo Walter, schöne Grüße 👨‍👩‍👧 aus Köln – Straße ÄÖÜ äöü ß € «» Café"_s,
+        };
+        QTest::newRow("field keeps up") << dictation << true;
+        QTest::newRow("field reads late") << dictation << false;
+    }
+    void dictationArrivesExactly()
+    {
+        QFETCH(QStringList, updates);
+        QFETCH(bool, waitBetween);
+        clearField();
+        const std::vector<KeySym> before = keymap();
+        {
+            platform::X11TextInput input;
+            QVERIFY(input.isAvailable());
+            LiveTyper typer(input);
+            for (const QString &text : updates) {
+                typer.show(text);
+                if (waitBetween)
+                    QTRY_COMPARE(fieldText(), text);
+            }
+            QTRY_COMPARE(fieldText(), updates.last());
+            QVERIFY(input.lentKeycodes() > 0);
+            input.restoreKeymap();
+            QCOMPARE(input.lentKeycodes(), 0);
+        }
+        QVERIFY(keymap() == before);
+    }
+
+    // Dictation runs while the user holds Control: the keys must not turn into shortcuts, and Control is
+    // still down afterwards.
+    void typesWhileControlHeld()
+    {
+        clearField();
+        const KeyCode control = XKeysymToKeycode(m_dpy, XK_Control_L);
+        XTestFakeKeyEvent(m_dpy, control, True, CurrentTime);
+        XSync(m_dpy, False);
+        platform::X11TextInput input;
+        LiveTyper typer(input);
+        typer.show(u"avc Grüße"_s);
+        typer.show(u"abc Grüße 🙂"_s);
+        QTRY_COMPARE(fieldText(), u"abc Grüße 🙂"_s);
+        char keys[32] = {};
+        XQueryKeymap(m_dpy, keys);
+        const bool stillDown = keys[control / 8] & (1 << (control % 8));
+        XTestFakeKeyEvent(m_dpy, control, False, CurrentTime);
+        XSync(m_dpy, False);
+        QVERIFY(stillDown);
+    }
+
+    void pastesAndRestoresClipboard()
+    {
+        clearField();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(u"vorher"_s);
+        platform::X11TextInput input;
+        std::function<void()> restore;
+        TextInserter inserter(input, *clipboard, [&](std::chrono::milliseconds, std::function<void()> run) {
+            restore = std::move(run);
+        });
+        QCOMPARE(inserter.insert(u"Grüße 👋"_s), TextInserter::Result::pasted);
+        QTRY_COMPARE(fieldText(), u"Grüße 👋"_s);
+        QVERIFY(restore);
+        restore();
+        QCOMPARE(clipboard->text(), u"vorher"_s);
+    }
+};
+
+QTEST_MAIN(TestTypingX11)
+#include "tst_typingx11.moc"
