@@ -1,0 +1,138 @@
+#include "NotchViewModel.h"
+
+#include "app/PelloSettings.h"
+#include "app/PelloState.h"
+#include "panel/PanelActions.h"
+#include "panel/Theme.h"
+
+using namespace Qt::StringLiterals;
+using Kind = PelloPhase::Kind;
+
+NotchViewModel::NotchViewModel(PelloState &state, PelloSettings &settings, NotchLayout layout, PanelActions *actions,
+                               QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_settings(settings)
+    , m_layout(layout)
+    , m_actions(actions)
+    , m_form(NotchLayout::form(state))
+{
+    for (auto signal : {&PelloState::panelChanged, &PelloState::noticeChanged, &PelloState::isBusyChanged,
+                        &PelloState::hoveringChanged})
+        connect(&m_state, signal, this, &NotchViewModel::updateForm);
+    for (auto signal : {&PelloState::phaseChanged, &PelloState::actingChanged, &PelloState::transcriptChanged,
+                        &PelloState::replyChanged, &PelloState::micLiveChanged})
+        connect(&m_state, signal, this, &NotchViewModel::detailsChanged);
+    connect(&m_settings, &PelloSettings::showTranscriptChanged, this, &NotchViewModel::detailsChanged);
+}
+
+void NotchViewModel::updateForm()
+{
+    const NotchLayout::Form form = NotchLayout::form(m_state);
+    if (form == m_form)
+        return;
+    m_form = form;
+    Q_EMIT formChanged();
+}
+
+QString NotchViewModel::logoPhase() const
+{
+    if (m_state.phase().kind() == Kind::Idle && m_state.acting())
+        return u"thinking"_s;
+    return m_state.phase().name();
+}
+
+QString NotchViewModel::statusLabel() const
+{
+    switch (m_state.phase().kind()) {
+    case Kind::Idle:
+        return m_state.acting() ? u"ARBEITET"_s : QString();
+    case Kind::Listening:
+        return u"HÖRT ZU"_s;
+    case Kind::Dictating:
+        return u"DIKTAT"_s;
+    case Kind::Thinking:
+        return u"DENKT NACH"_s;
+    case Kind::Speaking:
+        return u"ANTWORTET"_s;
+    case Kind::Failed:
+        return u"FEHLER"_s;
+    }
+    return {};
+}
+
+QColor NotchViewModel::statusColor() const
+{
+    return m_state.phase().kind() == Kind::Failed ? failureColor() : Theme::blue();
+}
+
+bool NotchViewModel::showsKeyHint() const
+{
+    return m_state.phase().kind() == Kind::Idle && !m_state.acting();
+}
+
+QString NotchViewModel::detailText() const
+{
+    const QString transcript = m_state.transcript();
+    switch (m_state.phase().kind()) {
+    case Kind::Idle:
+        return m_state.acting() ? u"Ich bin dran …"_s : QString();
+    case Kind::Listening:
+        if (!transcript.isEmpty())
+            return transcript;
+        return m_state.micLive() ? u"Ich höre zu …"_s : u"Verbinde …"_s;
+    case Kind::Dictating:
+        return transcript.isEmpty() ? u"Ich schreibe mit …"_s : transcript;
+    case Kind::Thinking:
+        return transcript.isEmpty() ? u"…"_s : transcript;
+    case Kind::Speaking:
+        return m_settings.showTranscript() ? m_state.reply() : u"Pello spricht …"_s;
+    case Kind::Failed:
+        return m_state.phase().message();
+    }
+    return {};
+}
+
+QColor NotchViewModel::detailColor() const
+{
+    switch (m_state.phase().kind()) {
+    case Kind::Idle:
+        return Theme::textSecondary();
+    case Kind::Listening:
+    case Kind::Dictating:
+        return Theme::white(m_state.transcript().isEmpty() ? 0.45 : 0.95);
+    case Kind::Thinking:
+        return Theme::white(0.45);
+    case Kind::Speaking:
+        return Theme::white(0.95);
+    case Kind::Failed:
+        return failureColor();
+    }
+    return Theme::textSecondary();
+}
+
+bool NotchViewModel::dictating() const
+{
+    return m_state.phase().kind() == Kind::Dictating;
+}
+
+void NotchViewModel::openChat()
+{
+    m_state.setPanel(PelloPanel::Chat);
+}
+
+void NotchViewModel::openSettings()
+{
+    m_state.setPanel(PelloPanel::Settings);
+}
+
+void NotchViewModel::closePanel()
+{
+    m_state.setPanel(std::nullopt);
+}
+
+void NotchViewModel::quit()
+{
+    if (m_actions && m_actions->quit)
+        m_actions->quit();
+}

@@ -1,0 +1,149 @@
+#include "NotchWindowController.h"
+
+#include "NotchGeometry.h"
+#include "NotchViewModel.h"
+#include "OverlayWindows.h"
+
+#include "app/Logging.h"
+#include "app/PelloSettings.h"
+#include "app/PelloState.h"
+#include "app/QmlModule.h"
+#include "computer/ScreenSnapshot.h"
+
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+platform::ScreenInfo screenFor(const platform::Screens &screens)
+{
+    if (auto screen = NotchGeometry::preferredScreen(screens))
+        return *screen;
+    return {u"none"_s, QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true, 1.0, std::nullopt};
+}
+} // namespace
+
+NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &settings, platform::Screens &screens,
+                                             OwnWindows &ownWindows, PanelActions &actions, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_screens(screens)
+    , m_screen(screenFor(screens))
+    , m_layout(NotchGeometry::notchSize(m_screen))
+    , m_windowFrame(NotchGeometry::windowFrame(m_screen, m_layout.notch()))
+    , m_model(new NotchViewModel(state, settings, m_layout, &actions, this))
+    , m_window(std::make_unique<QQuickView>())
+    , m_ownWindows(ownWindows)
+    , m_clicks(new GlobalClicks(this))
+{
+    QmlModule::install(*m_window->engine());
+    QSurfaceFormat format = m_window->format();
+    format.setAlphaBufferSize(8);
+    m_window->setFormat(format);
+    m_window->setColor(Qt::transparent);
+    m_window->setTitle(u"Pello"_s);
+    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_window->setGeometry(m_windowFrame.toAlignedRect());
+    m_window->setInitialProperties({{u"model"_s, QVariant::fromValue(m_model)}});
+    m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s));
+    if (m_window->status() == QQuickView::Error)
+        qCWarning(lcNotch) << "the notch view did not load:" << m_window->errors();
+    OverlayWindows::configure(m_window.get());
+    ownWindows.add(m_window.get());
+    m_window->installEventFilter(this);
+
+    connect(m_model, &NotchViewModel::formChanged, this, &NotchWindowController::applyInputRegion);
+    connect(&m_state, &PelloState::panelChanged, this, [this] {
+        const bool open = m_state.panel().has_value();
+        if (m_panelOpen == open)
+            return;
+        m_panelOpen = open;
+        QPointer<NotchWindowController> self(this);
+        QMetaObject::invokeMethod(
+            this, [self, open] { if (self) self->panelChanged(open); }, Qt::QueuedConnection);
+    });
+    m_panelOpen = m_state.panel().has_value();
+    connect(m_clicks, &GlobalClicks::pressed, this, &NotchWindowController::clickedSomewhere);
+}
+
+NotchWindowController::~NotchWindowController() = default;
+
+void NotchWindowController::show()
+{
+    m_window->show();
+    applyInputRegion();
+    if (m_panelOpen.value_or(false))
+        panelChanged(true);
+}
+
+QRectF NotchWindowController::visibleRect() const
+{
+    return NotchGeometry::visibleRect(m_screen, m_model->formSize());
+}
+
+void NotchWindowController::updateHover()
+{
+    const bool inside = NotchGeometry::hoverRect(visibleRect()).contains(m_screens.mouseLocation());
+    m_state.setHovering(inside);
+    applyInputRegion();
+}
+
+void NotchWindowController::applyInputRegion()
+{
+    if (!m_window->isVisible())
+        return;
+    if (m_state.panel()) {
+        OverlayWindows::setInputRegion(m_window.get(), std::nullopt);
+        return;
+    }
+    // Outside the hover zone every click reaches the window beneath; entering it gives us the pointer.
+    const QRectF zone = NotchGeometry::hoverRect(visibleRect()).translated(-m_windowFrame.topLeft());
+    OverlayWindows::setInputRegion(m_window.get(), QRegion(zone.toAlignedRect()));
+}
+
+bool NotchWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.get()) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseMove:
+            updateHover();
+            break;
+        case QEvent::MouseButtonPress:
+            clickedSomewhere();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NotchWindowController::clickedSomewhere()
+{
+    if (m_state.panel() && !visibleRect().contains(m_screens.mouseLocation()))
+        m_state.setPanel(std::nullopt);
+}
+
+void NotchWindowController::panelChanged(bool open)
+{
+    OverlayWindows::setAcceptsKeyboard(m_window.get(), open);
+    m_clicks->setEnabled(open);
+    if (open) {
+        applyInputRegion();
+        const quintptr active = OverlayWindows::activeWindow();
+        if (active && !m_ownWindows.nativeIds().contains(active))
+            m_previousWindow = active;
+        m_window->raise();
+        m_window->requestActivate();
+    } else {
+        if (m_previousWindow) {
+            OverlayWindows::activate(m_previousWindow);
+            m_previousWindow = 0;
+        }
+        updateHover();
+    }
+}

@@ -1,0 +1,255 @@
+#include "OverlayWindows.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#if PELLO_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+#if PELLO_HAVE_X11
+Display *display()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+Atom atom(Display *dpy, const char *name)
+{
+    return XInternAtom(dpy, name, False);
+}
+
+std::optional<unsigned long> cardinalProperty(Display *dpy, Window window, Atom property, Atom type)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(dpy, window, property, 0, 1, False, type, &actualType, &format, &count, &remaining, &data)
+            != Success
+        || !data)
+        return std::nullopt;
+    std::optional<unsigned long> value;
+    if (actualType == type && format == 32 && count == 1)
+        value = *reinterpret_cast<unsigned long *>(data);
+    XFree(data);
+    return value;
+}
+
+bool hasWindowManager(Display *dpy)
+{
+    const auto check = cardinalProperty(dpy, DefaultRootWindow(dpy), atom(dpy, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+    return check && *check != 0;
+}
+#endif
+} // namespace
+
+namespace OverlayWindows {
+
+void configure(QWindow *window)
+{
+    window->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus
+                     | Qt::NoDropShadowWindowHint);
+#if PELLO_HAVE_X11
+    Display *dpy = display();
+    if (!dpy)
+        return;
+    // Qt merges its own states (above) into what is set before the window is mapped.
+    const Window id = window->winId();
+    const Atom states[] = {atom(dpy, "_NET_WM_STATE_SKIP_TASKBAR"), atom(dpy, "_NET_WM_STATE_SKIP_PAGER"),
+                           atom(dpy, "_NET_WM_STATE_ABOVE"), atom(dpy, "_NET_WM_STATE_STICKY")};
+    XChangeProperty(dpy, id, atom(dpy, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(states), int(std::size(states)));
+    const long desktop = 0xFFFFFFFF; // all desktops
+    XChangeProperty(dpy, id, atom(dpy, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&desktop), 1);
+    XFlush(dpy);
+#endif
+}
+
+void setAcceptsKeyboard(QWindow *window, bool accepts)
+{
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+}
+
+void setInputRegion(QWindow *window, const std::optional<QRegion> &region)
+{
+#if PELLO_HAVE_X11
+    Display *dpy = display();
+    if (!dpy || !window->handle())
+        return;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XFixesQueryExtension(dpy, &eventBase, &errorBase))
+        return;
+    if (!region) {
+        XFixesSetWindowShapeRegion(dpy, window->winId(), ShapeInput, 0, 0, None);
+    } else {
+        const double ratio = window->devicePixelRatio();
+        std::vector<XRectangle> rects;
+        for (const QRect &rect : *region) {
+            const QRect device(QPoint(qFloor(rect.left() * ratio), qFloor(rect.top() * ratio)),
+                               QPoint(qCeil((rect.right() + 1) * ratio) - 1, qCeil((rect.bottom() + 1) * ratio) - 1));
+            rects.push_back({short(device.x()), short(device.y()), ushort(device.width()), ushort(device.height())});
+        }
+        const XserverRegion shape = XFixesCreateRegion(dpy, rects.data(), int(rects.size()));
+        XFixesSetWindowShapeRegion(dpy, window->winId(), ShapeInput, 0, 0, shape);
+        XFixesDestroyRegion(dpy, shape);
+    }
+    XFlush(dpy);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(region);
+#endif
+}
+
+quintptr activeWindow()
+{
+#if PELLO_HAVE_X11
+    Display *dpy = display();
+    if (!dpy)
+        return 0;
+    if (const auto active = cardinalProperty(dpy, DefaultRootWindow(dpy), atom(dpy, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        active && *active != 0)
+        return *active;
+    // No window manager keeps the property: the focus window is the active one.
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(dpy))
+        return 0;
+    return focus;
+#else
+    return 0;
+#endif
+}
+
+void activate(quintptr window)
+{
+#if PELLO_HAVE_X11
+    Display *dpy = display();
+    if (!dpy || !window)
+        return;
+    // A window that has gone meanwhile cannot be activated; its errors are ignored.
+    auto *previousHandler = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(dpy, window, &attributes) && attributes.map_state == IsViewable) {
+        if (hasWindowManager(dpy)) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = atom(dpy, "_NET_ACTIVE_WINDOW");
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = 2; // from a pager: honoured without focus-stealing checks
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        } else {
+            XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+        }
+    }
+    XSync(dpy, False);
+    XSetErrorHandler(previousHandler);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+} // namespace OverlayWindows
+
+struct GlobalClicks::X
+{
+#if PELLO_HAVE_X11
+    Display *dpy = nullptr;
+    int opcode = 0;
+#endif
+};
+
+GlobalClicks::GlobalClicks(QObject *parent) : QObject(parent), m_x(std::make_unique<X>())
+{
+#if PELLO_HAVE_X11
+    Display *main = display();
+    if (!main)
+        return;
+    Display *dpy = XOpenDisplay(DisplayString(main));
+    if (!dpy)
+        return;
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 0;
+    if (!XQueryExtension(dpy, "XInputExtension", &m_x->opcode, &event, &error)
+        || XIQueryVersion(dpy, &major, &minor) != Success) {
+        XCloseDisplay(dpy);
+        return;
+    }
+    m_x->dpy = dpy;
+    m_notifier = new QSocketNotifier(ConnectionNumber(dpy), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &GlobalClicks::readEvents);
+#endif
+}
+
+GlobalClicks::~GlobalClicks()
+{
+#if PELLO_HAVE_X11
+    if (m_x->dpy)
+        XCloseDisplay(m_x->dpy);
+#endif
+}
+
+bool GlobalClicks::available() const
+{
+#if PELLO_HAVE_X11
+    return m_x->dpy != nullptr;
+#else
+    return false;
+#endif
+}
+
+void GlobalClicks::setEnabled(bool enabled)
+{
+#if PELLO_HAVE_X11
+    if (!m_x->dpy || enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (enabled)
+        XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+    XISelectEvents(m_x->dpy, DefaultRootWindow(m_x->dpy), &mask, 1);
+    XFlush(m_x->dpy);
+#else
+    Q_UNUSED(enabled);
+#endif
+}
+
+void GlobalClicks::readEvents()
+{
+#if PELLO_HAVE_X11
+    bool press = false;
+    while (XPending(m_x->dpy)) {
+        XEvent event;
+        XNextEvent(m_x->dpy, &event);
+        XGenericEventCookie *cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != m_x->opcode || !XGetEventData(m_x->dpy, cookie))
+            continue;
+        if (cookie->evtype == XI_RawButtonPress) {
+            const auto *raw = static_cast<XIRawEvent *>(cookie->data);
+            press = press || raw->detail == Button1 || raw->detail == Button3;
+        }
+        XFreeEventData(m_x->dpy, cookie);
+    }
+    if (press && m_enabled)
+        Q_EMIT pressed();
+#endif
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QRegion>
+
+#include <memory>
+#include <optional>
+
+class QWindow;
+class QSocketNotifier;
+
+// The borderless floating windows of the program (notch, glow, overlay, pins) on the X server:
+// stacking, taskbar, input shape and focus. Without X11 every call does nothing.
+namespace OverlayWindows {
+
+// Frameless, above other windows, never in the taskbar or pager, not focusable. Call before show().
+void configure(QWindow *window);
+// Lets the window take keyboard focus, or not.
+void setAcceptsKeyboard(QWindow *window, bool accepts);
+// Mouse input reaches the window only inside `region` (window coordinates); elsewhere it passes
+// through to what is beneath. No region: the whole window takes input.
+void setInputRegion(QWindow *window, const std::optional<QRegion> &region);
+// The active top-level window (EWMH _NET_ACTIVE_WINDOW, else the X input focus); 0 when none.
+[[nodiscard]] quintptr activeWindow();
+// Asks the window manager to activate the window, or focuses it directly when there is none.
+void activate(quintptr window);
+
+} // namespace OverlayWindows
+
+// Left and right button presses anywhere on the display, read as XInput2 raw events from a connection
+// of its own; nobody's input is grabbed. Only listens while enabled.
+class GlobalClicks : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GlobalClicks(QObject *parent = nullptr);
+    ~GlobalClicks() override;
+
+    // False when the X server lacks XInput2 or the display cannot be opened.
+    [[nodiscard]] bool available() const;
+    void setEnabled(bool enabled);
+
+Q_SIGNALS:
+    void pressed();
+
+private:
+    void readEvents();
+
+    struct X;
+    std::unique_ptr<X> m_x;
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_enabled = false;
+};

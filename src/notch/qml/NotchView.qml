@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import Pello
+
+// The notch window's content: the black shape at the current form's size at the top centre, with the
+// logo, level bars and buttons in its top row and the details, notice or panel below.
+Item {
+    id: root
+    required property NotchViewModel model
+    // Static stand-ins instead of live fields while rendering design snapshots.
+    property bool snapshotMode: false
+
+    readonly property var pello: model.state
+    readonly property string form: model.form
+    readonly property real notchHeight: model.notchHeight
+
+    // The form change moves shape, radii and frames together on one spring (response 0.46, damping 0.86).
+    property real shapeWidth: model.formWidth
+    property real shapeHeight: model.formHeight
+    property real topRadius: model.topRadius
+    property real bottomRadius: model.bottomRadius
+    property real shadowStrength: model.big ? 1 : 0
+    Behavior on shapeWidth { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.25 } }
+    Behavior on shapeHeight { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.25 } }
+    Behavior on topRadius { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.05 } }
+    Behavior on bottomRadius { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.05 } }
+    Behavior on shadowStrength { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.005 } }
+
+    Item {
+        id: frame
+        objectName: "notchFrame"
+        x: Math.round((root.width - root.shapeWidth) / 2)
+        y: 0
+        width: root.shapeWidth
+        height: root.shapeHeight
+
+        DropShadow {
+            anchors.fill: shape
+            source: shape
+            visible: root.shadowStrength > 0.01
+            opacity: root.shadowStrength
+            transparentBorder: true
+            radius: 22
+            samples: 45
+            verticalOffset: 10
+            color: Qt.rgba(0, 0, 0, 0.55)
+        }
+        NotchShape {
+            id: shape
+            objectName: "notchShape"
+            anchors.fill: parent
+            topRadius: root.topRadius
+            bottomRadius: root.bottomRadius
+            color: "black"
+        }
+
+        // The shape's straight sides run at the top radius; everything inside stays between them.
+        Item {
+            id: inside
+            x: Math.min(root.topRadius, parent.width / 4)
+            width: parent.width - 2 * x
+            height: parent.height
+            clip: true
+
+            Item {
+                id: topRow
+                objectName: "topRow"
+                readonly property real inset: (root.form === "ears" ? 13 : 8)
+                x: inset
+                width: parent.width - 2 * inset
+                height: root.notchHeight
+
+                Appearing {
+                    shown: root.form !== "closed"
+                    anchors.verticalCenter: parent.verticalCenter
+                    AnimatedLogo {
+                        objectName: "logo"
+                        phase: root.model.settings.notchAnimation ? root.model.logoPhase : "idle"
+                        level: root.pello.level
+                        logoHeight: 13
+                    }
+                }
+                Appearing {
+                    shown: root.form === "ears" && root.model.dictating
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    DictationBars { objectName: "dictationBars"; level: root.pello.level }
+                }
+                Appearing {
+                    shown: root.model.big && root.form !== "panel"
+                    enterDelay: 100
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    Row {
+                        spacing: 6
+                        NotchIconButton { glyph: "chat"; label: "Chat"; onClicked: root.model.openChat() }
+                        NotchIconButton { glyph: "settings"; label: "Einstellungen"; onClicked: root.model.openSettings() }
+                    }
+                }
+                Appearing {
+                    shown: root.form === "panel"
+                    enterDelay: 100
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    Row {
+                        spacing: 8
+                        // The chat/settings switch joins here with the panel contents.
+                        Item { objectName: "panelSwitchSlot"; width: 0; height: 24 }
+                        NotchIconButton { glyph: "close"; label: "Schließen"; onClicked: root.model.closePanel() }
+                    }
+                }
+            }
+
+            Item {
+                id: content
+                objectName: "content"
+                readonly property bool panel: root.form === "panel"
+                readonly property bool shown: root.model.big
+                readonly property real sideInset: panel ? root.topRadius - inside.x + 6 : root.topRadius - inside.x + 14
+                x: sideInset
+                y: root.notchHeight + (panel ? 14 : 6) + offset
+                width: Math.max(0, root.model.formWidth - 2 * inside.x - 2 * sideInset)
+                height: Math.max(0, root.model.formHeight - root.notchHeight - (panel ? 30 : 18))
+                property real offset: 0
+                opacity: 0
+                visible: opacity > 0.001
+                Component.onCompleted: if (shown) opacity = 1
+                onShownChanged: {
+                    if (shown) {
+                        fadeOut.stop()
+                        offset = -4
+                        fadeIn.restart()
+                    } else {
+                        fadeIn.stop()
+                        fadeOut.restart()
+                    }
+                }
+                SequentialAnimation {
+                    id: fadeIn
+                    PauseAnimation { duration: 140 }
+                    ParallelAnimation {
+                        NumberAnimation { target: content; property: "opacity"; to: 1; duration: 300; easing.type: Easing.OutQuad }
+                        NumberAnimation { target: content; property: "offset"; to: 0; duration: 300; easing.type: Easing.OutQuad }
+                    }
+                }
+                NumberAnimation { id: fadeOut; target: content; property: "opacity"; to: 0; duration: 100; easing.type: Easing.InQuad }
+
+                NoticeDetails {
+                    objectName: "notice"
+                    width: parent.width
+                    visible: !content.panel && root.pello.hasNotice
+                    title: root.pello.notice.title
+                    text: root.pello.notice.text
+                }
+                PhaseDetails {
+                    objectName: "phaseDetails"
+                    width: parent.width
+                    visible: !content.panel && !root.pello.hasNotice
+                    model: root.model
+                }
+                // The chat and settings panel goes here.
+                Item {
+                    objectName: "panelArea"
+                    anchors.fill: parent
+                    visible: content.panel
+                }
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton
+            onClicked: mouse => contextMenu.popup()
+        }
+    }
+
+    Menu {
+        id: contextMenu
+        MenuItem { text: "Chat"; onTriggered: root.model.openChat() }
+        MenuItem { text: "Einstellungen"; onTriggered: root.model.openSettings() }
+        MenuSeparator {}
+        MenuItem { text: "Tarvo Pello beenden"; onTriggered: root.model.quit() }
+    }
+}

@@ -1,0 +1,102 @@
+#include "DesignSnapshots.h"
+
+#include "app/Logging.h"
+#include "app/PelloSettings.h"
+#include "app/PelloState.h"
+#include "app/QmlModule.h"
+#include "notch/NotchGeometry.h"
+#include "notch/NotchViewModel.h"
+#include "panel/Fonts.h"
+#include "panel/PanelActions.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct Snapshot
+{
+    QString name;
+    std::function<void(PelloState &)> configure;
+};
+
+// A notch under a 32-point menu bar, as on a laptop with a camera housing.
+constexpr QSizeF sampleNotch{190, 32};
+
+QImage renderOne(PelloSettings &settings, const Snapshot &snapshot)
+{
+    PelloState state;
+    snapshot.configure(state);
+    PanelActions actions;
+    NotchViewModel model(state, settings, NotchLayout(sampleNotch), &actions);
+
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    view.setColor(Qt::black);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(NotchGeometry::windowSize(sampleNotch).toSize());
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/tools/DesignSnapshots.qml"_s));
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << "snapshot scene did not load:" << view.errors();
+        return {};
+    }
+    // Not shown: grabWindow renders the scene offscreen.
+    return view.grabWindow();
+}
+} // namespace
+
+bool DesignSnapshots::render(const QString &folder)
+{
+    Fonts::registerFonts();
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryDir store;
+    PelloSettings settings(nullptr, std::make_unique<QSettings>(store.filePath(u"snapshots.ini"_s), QSettings::IniFormat));
+
+    const QList<Snapshot> snapshots = {
+        {u"01-closed"_s, [](PelloState &) {}},
+        {u"02-hint"_s, [](PelloState &s) { s.setHovering(true); }},
+        {u"03-listening-ears"_s,
+         [](PelloState &s) {
+             s.setPhase(PelloPhase::Kind::Listening);
+             s.setMicLive(true);
+             s.setLevel(0.8);
+         }},
+        {u"04-thinking-ears"_s, [](PelloState &s) { s.setPhase(PelloPhase::Kind::Thinking); }},
+        {u"05-speaking-hover"_s,
+         [](PelloState &s) {
+             s.setPhase(PelloPhase::Kind::Speaking);
+             s.setLevel(0.6);
+             s.setHovering(true);
+             s.setReply(u"Klick oben links auf „Neu“ und wähle dann „Rechnung“. Ich zeige dir, wo."_s);
+         }},
+        {u"06-acting-hover"_s,
+         [](PelloState &s) {
+             s.setActing(true);
+             s.setHovering(true);
+         }},
+        {u"07-notice"_s,
+         [](PelloState &s) {
+             s.setNotice(PelloNotice{u"Erinnerung"_s, u"Dein Termin mit Jana beginnt in 15 Minuten – der Link liegt im Kalender."_s});
+         }},
+    };
+
+    bool ok = true;
+    for (const Snapshot &snapshot : snapshots) {
+        const QImage image = renderOne(settings, snapshot);
+        if (image.isNull() || !image.save(QDir(folder).filePath(snapshot.name + u".png"_s), "PNG")) {
+            qCWarning(lcApp) << "snapshot" << snapshot.name << "could not be written";
+            ok = false;
+        }
+    }
+    return ok;
+}

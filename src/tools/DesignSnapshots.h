@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Renders the design snapshots of the notch into PNG files, for looking at the views without a session.
+class DesignSnapshots
+{
+public:
+    // Writes "01-closed.png" … "07-notice.png" into `folder` (created if needed). False if any failed.
+    static bool render(const QString &folder);
+};

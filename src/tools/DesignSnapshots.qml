@@ -1,0 +1,60 @@
+import QtQuick
+import Pello
+
+// A sample desktop under a menu bar with the notch view on top, for the design snapshots.
+Item {
+    id: root
+    required property NotchViewModel model
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            orientation: Gradient.Vertical
+            GradientStop { position: 0; color: "#2b3f6b" }
+            GradientStop { position: 0.55; color: "#6a5d8f" }
+            GradientStop { position: 1; color: "#d99a7e" }
+        }
+    }
+    // A window of another application.
+    Rectangle {
+        x: 70; y: 150; width: 520; height: 420
+        radius: 10
+        color: "#f4f2ee"
+        Rectangle { width: parent.width; height: 28; radius: 10; color: "#e2dfda" }
+        Column {
+            x: 24; y: 52; spacing: 12
+            Repeater {
+                model: 8
+                Rectangle { width: 300 + (index % 3) * 60; height: 10; radius: 5; color: "#d0ccc5" }
+            }
+        }
+    }
+    // The menu bar the notch sits in.
+    Rectangle {
+        width: parent.width
+        height: root.model.notchHeight
+        color: Qt.rgba(0.1, 0.1, 0.14, 0.55)
+        Text {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Datei   Bearbeiten   Ansicht   Fenster"
+            color: "white"
+            font.family: Theme.textFont
+            font.pointSize: Theme.px(13)
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Di 14:32"
+            color: "white"
+            font.family: Theme.textFont
+            font.pointSize: Theme.px(13)
+        }
+    }
+    NotchView {
+        anchors.fill: parent
+        model: root.model
+        snapshotMode: true
+    }
+}
