@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcLiveKit, "pello.livekit", QtInfoMsg)
-
 // The header shipped with the library declares only part of its C interface; these are the exported symbols.
 extern "C" {
 void livekit_ffi_initialize(void (*callback)(const uint8_t *data, size_t len), bool captureLogs, const char *sdk,

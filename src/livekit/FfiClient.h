@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QObject>
 
 #include <coroutine>
@@ -11,9 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/Logging.h"
 #include "ffi.pb.h"
-
-Q_DECLARE_LOGGING_CATEGORY(lcLiveKit)
 
 namespace lk {
 
