@@ -1,16 +1,19 @@
 // The one place that picks platform implementations: the build's choice, unless
 // PELLO_PLATFORM=null asks for the headless stand-ins (tests, CI without a display).
 #include "DataFolder.h"
+#include "KeyState.h"
 #include "LoginItem.h"
 #include "PermissionService.h"
 #include "ScreenCapture.h"
 #include "Screens.h"
 #include "TextInput.h"
 
+#include "null/NullKeyState.h"
 #include "null/NullPlatform.h"
 #include "null/NullScreenCapture.h"
 #include "null/NullTextInput.h"
 #if PELLO_HAVE_X11
+#include "x11/X11KeyState.h"
 #include "x11/X11Platform.h"
 #include "x11/X11ScreenCapture.h"
 #include "x11/X11TextInput.h"
@@ -49,12 +52,14 @@ std::unique_ptr<ScreenCapture> createScreenCapture()
 {
     return create<ScreenCapture, NullScreenCapture, X11ScreenCapture>();
 }
+std::unique_ptr<KeyState> createKeyState() { return create<KeyState, NullKeyState, X11KeyState>(); }
 std::unique_ptr<TextInput> createTextInput() { return create<TextInput, NullTextInput, X11TextInput>(); }
 #else
 std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
 std::unique_ptr<LoginItem> createLoginItem() { return std::make_unique<NullLoginItem>(); }
 std::unique_ptr<PermissionService> createPermissionService() { return std::make_unique<NullPermissionService>(); }
 std::unique_ptr<ScreenCapture> createScreenCapture() { return std::make_unique<NullScreenCapture>(); }
+std::unique_ptr<KeyState> createKeyState() { return std::make_unique<NullKeyState>(); }
 std::unique_ptr<TextInput> createTextInput() { return std::make_unique<NullTextInput>(); }
 #endif
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "input/PushToTalkHotkey.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform {
+class KeyState;
+}
+
+// Samples the key state sixty times a second for the push-to-talk detector, from creation until it is
+// destroyed. Runs on the thread it lives on (the main thread), so the detector's callbacks do too.
+class PushToTalkSampler : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds interval{1000 / 60};
+
+    explicit PushToTalkSampler(std::unique_ptr<platform::KeyState> keys, QObject *parent = nullptr);
+    ~PushToTalkSampler() override;
+
+    // The detector, for assigning its callbacks.
+    [[nodiscard]] PushToTalkHotkey &hotkey() { return m_hotkey; }
+
+    // One sample now; the timer calls it.
+    void sample();
+
+private:
+    std::unique_ptr<platform::KeyState> m_keys;
+    PushToTalkHotkey m_hotkey;
+    QTimer m_timer;
+};

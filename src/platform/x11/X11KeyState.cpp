@@ -1,0 +1,149 @@
+#include "X11KeyState.h"
+
+#include "app/Logging.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace platform {
+namespace {
+
+// The macOS keys the portable code asks for, by the keysyms X puts on the same physical keys. Function (63)
+// has no X keysym: laptops handle Fn in firmware. The right Option key is AltGr on many layouts.
+struct KeyMapping
+{
+    quint16 code;
+    quint64 flag;
+    KeySym keysyms[2];
+};
+
+constexpr KeyMapping keyTable[] = {
+    {keycode::escape, 0, {XK_Escape, NoSymbol}},
+    {keycode::control, modifier::control, {XK_Control_L, NoSymbol}},
+    {keycode::rightControl, modifier::control, {XK_Control_R, NoSymbol}},
+    {keycode::option, modifier::option, {XK_Alt_L, NoSymbol}},
+    {keycode::rightOption, modifier::option, {XK_Alt_R, XK_ISO_Level3_Shift}},
+    {keycode::command, modifier::command, {XK_Super_L, NoSymbol}},
+    {keycode::rightCommand, modifier::command, {XK_Super_R, NoSymbol}},
+    {keycode::shift, modifier::shift, {XK_Shift_L, NoSymbol}},
+    {keycode::rightShift, modifier::shift, {XK_Shift_R, NoSymbol}},
+    {keycode::capsLock, 0, {XK_Caps_Lock, NoSymbol}},
+};
+
+// Buttons 4 to 7 are the scroll wheel, which is never held.
+constexpr unsigned int heldButtons = Button1Mask | Button2Mask | Button3Mask;
+
+bool anyDown(const std::array<quint8, 32> &keys)
+{
+    for (const quint8 byte : keys) {
+        if (byte)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct X11KeyState::Connection
+{
+    Display *dpy = nullptr;
+    Window root = 0;
+
+    ~Connection()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+};
+
+X11KeyState::X11KeyState(QString display)
+    : m_x(std::make_unique<Connection>())
+{
+    const QByteArray name = display.toLocal8Bit();
+    m_x->dpy = XOpenDisplay(display.isEmpty() ? nullptr : name.constData());
+    if (!m_x->dpy) {
+        qCWarning(lcInput) << "no X display: push-to-talk and Escape are not detected";
+        return;
+    }
+    m_x->root = DefaultRootWindow(m_x->dpy);
+
+    // Every keycode whose first keysym is in the table belongs to that macOS key; a layout may put the
+    // same keysym on several keycodes.
+    int minKeycode = 0;
+    int maxKeycode = 0;
+    XDisplayKeycodes(m_x->dpy, &minKeycode, &maxKeycode);
+    int perKeycode = 0;
+    KeySym *syms = XGetKeyboardMapping(m_x->dpy, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+    if (!syms)
+        return;
+    for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
+        const KeySym sym = syms[(keycode - minKeycode) * perKeycode];
+        for (const KeyMapping &key : keyTable) {
+            if (sym != NoSymbol && (sym == key.keysyms[0] || sym == key.keysyms[1]))
+                m_keycodes[key.code][keycode / 8] |= quint8(1u << (keycode % 8));
+        }
+    }
+    XFree(syms);
+}
+
+X11KeyState::~X11KeyState() = default;
+
+bool X11KeyState::isConnected() const
+{
+    return m_x->dpy != nullptr;
+}
+
+void X11KeyState::refresh()
+{
+    if (!m_x->dpy)
+        return;
+    XQueryKeymap(m_x->dpy, reinterpret_cast<char *>(m_keymap.data()));
+    m_flags = 0;
+    for (const KeyMapping &key : keyTable) {
+        if (key.flag && isKeyDown(key.code))
+            m_flags |= key.flag;
+    }
+}
+
+quint64 X11KeyState::modifierFlags() const
+{
+    return m_flags;
+}
+
+bool X11KeyState::isKeyDown(quint16 code) const
+{
+    if (code >= m_keycodes.size())
+        return false;
+    const KeycodeMask &keycodes = m_keycodes[code];
+    for (size_t i = 0; i < m_keymap.size(); ++i) {
+        if (m_keymap[i] & keycodes[i])
+            return true;
+    }
+    return false;
+}
+
+bool X11KeyState::anyKeyDownExcept(std::span<const quint16> codes) const
+{
+    KeycodeMask rest = m_keymap;
+    for (const quint16 code : codes) {
+        if (code >= m_keycodes.size())
+            continue;
+        for (size_t i = 0; i < rest.size(); ++i)
+            rest[i] &= quint8(~m_keycodes[code][i]);
+    }
+    return anyDown(rest);
+}
+
+bool X11KeyState::anyMouseButtonDown()
+{
+    if (!m_x->dpy)
+        return false;
+    Window rootReturn = 0;
+    Window child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(m_x->dpy, m_x->root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);
+    return (mask & heldButtons) != 0;
+}
+
+} // namespace platform

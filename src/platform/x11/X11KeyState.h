@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/KeyState.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace platform {
+
+// Key states from XQueryKeymap and mouse buttons from XQueryPointer, on an X connection of its own so the
+// samples never queue behind the GUI's requests. Keys are matched to macOS codes through their keysyms,
+// resolved to keycodes once at construction; a later change of the keyboard layout is not followed.
+class X11KeyState : public KeyState
+{
+public:
+    // `display` empty: $DISPLAY. Without a display every key and button reads as up.
+    explicit X11KeyState(QString display = {});
+    ~X11KeyState() override;
+    X11KeyState(const X11KeyState &) = delete;
+    X11KeyState &operator=(const X11KeyState &) = delete;
+
+    void refresh() override;
+    [[nodiscard]] quint64 modifierFlags() const override;
+    [[nodiscard]] bool isKeyDown(quint16 code) const override;
+    [[nodiscard]] bool anyKeyDownExcept(std::span<const quint16> codes) const override;
+    [[nodiscard]] bool anyMouseButtonDown() override;
+
+    [[nodiscard]] bool isConnected() const;
+
+private:
+    // One bit per X keycode, as XQueryKeymap reports them.
+    using KeycodeMask = std::array<quint8, 32>;
+    struct Connection;
+
+    std::unique_ptr<Connection> m_x;
+    KeycodeMask m_keymap{};
+    // The X keycodes of each macOS code of the table; empty masks for the rest.
+    std::array<KeycodeMask, 128> m_keycodes{};
+    quint64 m_flags = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,115 @@
+#include "input/PushToTalkSampler.h"
+#include "platform/x11/X11KeyState.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace platform;
+
+// The X11 key state and the 60 Hz sampler against the test desktop's X server, keys pressed by xdotool (XTest).
+class TestHotkeyX11 : public QObject
+{
+    Q_OBJECT
+private:
+    static void xdotool(const QStringList &arguments)
+    {
+        QCOMPARE(QProcess::execute(u"xdotool"_s, arguments), 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("needs an X display");
+        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+            QSKIP("needs xdotool");
+    }
+
+    void cleanup()
+    {
+        // Keys left down would leak into the other tests sharing this X server.
+        xdotool({u"keyup"_s, u"ctrl+alt+Escape+c+shift+super+Control_R+Alt_R"_s});
+        xdotool({u"mouseup"_s, u"1"_s});
+    }
+
+    void factoryPicksX11()
+    {
+        QVERIFY(dynamic_cast<X11KeyState *>(createKeyState().get()));
+    }
+
+    void keysByMacCode()
+    {
+        X11KeyState keys;
+        QVERIFY(keys.isConnected());
+        const auto flagsBecome = [&](quint64 flags) {
+            keys.refresh();
+            return keys.modifierFlags() == flags;
+        };
+
+        xdotool({u"keydown"_s, u"ctrl+alt"_s});
+        QTRY_VERIFY(flagsBecome(modifier::control | modifier::option));
+        QVERIFY(keys.isKeyDown(keycode::control));
+        QVERIFY(keys.isKeyDown(keycode::option));
+        QVERIFY(!keys.isKeyDown(keycode::rightControl));
+        const quint16 gesture[] = {keycode::control, keycode::option};
+        QVERIFY(!keys.anyKeyDownExcept(gesture));
+        const quint16 controlOnly[] = {keycode::control};
+        QVERIFY(keys.anyKeyDownExcept(controlOnly));
+
+        // A letter has no entry in the table and still counts as another key.
+        xdotool({u"keydown"_s, u"c"_s});
+        QTRY_VERIFY((keys.refresh(), keys.anyKeyDownExcept(gesture)));
+        xdotool({u"keyup"_s, u"c+ctrl+alt"_s});
+        QTRY_VERIFY(flagsBecome(0));
+
+        xdotool({u"keydown"_s, u"shift+super+Control_R"_s});
+        QTRY_VERIFY(flagsBecome(modifier::shift | modifier::command | modifier::control));
+        QVERIFY(keys.isKeyDown(keycode::rightControl));
+        xdotool({u"keyup"_s, u"shift+super+Control_R"_s});
+        QTRY_VERIFY(flagsBecome(0));
+
+        xdotool({u"keydown"_s, u"Escape"_s});
+        QTRY_VERIFY((keys.refresh(), keys.isKeyDown(keycode::escape)));
+        xdotool({u"keyup"_s, u"Escape"_s});
+        QTRY_VERIFY((keys.refresh(), !keys.isKeyDown(keycode::escape)));
+
+        QVERIFY(!keys.anyMouseButtonDown());
+        xdotool({u"mousedown"_s, u"1"_s});
+        QTRY_VERIFY(keys.anyMouseButtonDown());
+        xdotool({u"mouseup"_s, u"1"_s});
+        QTRY_VERIFY(!keys.anyMouseButtonDown());
+    }
+
+    void samplerSeesPressAndRelease()
+    {
+        PushToTalkSampler sampler(std::make_unique<X11KeyState>());
+        QStringList events;
+        PushToTalkHotkey &hotkey = sampler.hotkey();
+        hotkey.onControlDown = [&] { events << u"controlDown"_s; };
+        hotkey.onPress = [&](PushToTalkHotkey::Mode mode) {
+            events << (mode == PushToTalkHotkey::Mode::Pello ? u"press:pello"_s : u"press:dictation"_s);
+        };
+        hotkey.onRelease = [&](PushToTalkHotkey::Mode mode) {
+            events << (mode == PushToTalkHotkey::Mode::Pello ? u"release:pello"_s : u"release:dictation"_s);
+        };
+        hotkey.onAbort = [&](PushToTalkHotkey::Mode) { events << u"abort"_s; };
+        hotkey.onEscape = [&] { events << u"escape"_s; };
+
+        xdotool({u"keydown"_s, u"ctrl+alt"_s});
+        QTRY_COMPARE(events, QStringList({u"controlDown"_s, u"press:pello"_s}));
+        xdotool({u"keyup"_s, u"ctrl+alt"_s});
+        QTRY_COMPARE(events, QStringList({u"controlDown"_s, u"press:pello"_s, u"release:pello"_s}));
+
+        // Held across a few samples: a tap shorter than one sample can slip between two of them.
+        xdotool({u"keydown"_s, u"Escape"_s});
+        QTRY_COMPARE(events.size(), 4);
+        QCOMPARE(events.last(), u"escape"_s);
+        xdotool({u"keyup"_s, u"Escape"_s});
+    }
+};
+
+QTEST_MAIN(TestHotkeyX11)
+#include "tst_hotkeyx11.moc"
