@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,7 +337,12 @@ private Q_SLOTS:
         const QString fifo = qEnvironmentVariable("PELLO_TEST_MIC_FIFO");
         if (fifo.isEmpty())
             QSKIP("needs the sound server of ./pello test");
-        QVERIFY(QProcess::execute(u"pactl"_s, {u"set-default-source"_s, u"pello_mic"_s}) == 0);
+        // Qt 6.4 marks no PulseAudio source as default and takes the first one, so the silent source
+        // makes way for the pipe while this test runs.
+        QCOMPARE(QProcess::execute(u"pactl"_s, {u"unload-module"_s, u"module-null-source"_s}), 0);
+        const auto restore = qScopeGuard([] {
+            QProcess::execute(u"pactl"_s, {u"load-module"_s, u"module-null-source"_s, u"source_name=pello_silence"_s});
+        });
         QTemporaryDir dir;
         const QString speech = dir.filePath(u"speech.wav"_s);
         QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-w"_s, speech, u"Hello Pello, this is a microphone test."_s}), 0);
@@ -362,7 +368,7 @@ private Q_SLOTS:
             heard = std::max(heard, m->agent.audioLevel(300).value_or(0));
             return heard > 0.02;
         }, 10000);
-        QVERIFY2(heard > 0.02, qPrintable(u"agent heard rms %1"_s.arg(heard)));
+        QVERIFY2(heard > 0.02, qPrintable(u"agent heard rms %1, loud buffers %2"_s.arg(heard).arg(loudBuffers)));
         QVERIFY(loudBuffers > 10);
 
         QVERIFY(!sync(m->room->setMicrophoneEnabled(false)));
@@ -401,10 +407,15 @@ private Q_SLOTS:
         QVERIFY(m->agent.request({{u"cmd"_s, u"register_rpc"_s}, {u"method"_s, u"pello.slow"_s},
                                   {u"reply"_s, u"{}"_s}, {u"delay_ms"_s, 300}})->value(u"ok"_s).toBool());
         m->connect();
+        const auto agentSees = [&m] {
+            return m->agent.request({{u"cmd"_s, u"participants"_s}})->value(u"participants"_s).toArray().size();
+        };
+        QTRY_COMPARE(agentSees(), 1);
         m->room->performRpc(u"agent"_s, u"pello.slow"_s, u"{}"_s, 5s, 2s);
         m->room->setMicrophoneEnabled(true);
         m->room.reset();
-        QVERIFY(m->agent.waitFor(u"participant_disconnected"_s, {}, 10s));
+        // The room left the server although nobody awaited the leave.
+        QTRY_COMPARE_WITH_TIMEOUT(agentSees(), 0, 10000);
 
         auto connecting = std::make_unique<lk::LiveKitRoom>();
         connecting->connect(m->server.url, m->token());
