@@ -1,0 +1,43 @@
+import QtQuick
+import Pello
+
+// An on/off capsule. A click asks the page to toggle its value (toggled); the knob follows `isOn`
+// on a spring (0.28 s, 0.8), so the page's binding stays intact.
+Item {
+    id: root
+    property bool isOn: false
+    signal toggled(bool on)
+
+    implicitWidth: 32
+    implicitHeight: 19
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: isOn
+    Accessible.description: isOn ? "an" : "aus"
+    Accessible.onToggleAction: toggle()
+    Accessible.onPressAction: toggle()
+
+    function toggle() { toggled(!isOn) }
+
+    property real position: isOn ? 1 : 0
+    Behavior on position { PelloSpring { response: 0.28; dampingFraction: 0.8; epsilon: 0.002 } }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: root.isOn ? Theme.blue : Theme.white(0.13)
+    }
+    Rectangle {
+        id: knob
+        width: root.height - 5
+        height: width
+        radius: width / 2
+        y: 2.5
+        x: 2.5 + root.position * (root.width - width - 5)
+        color: "white"
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.toggle()
+    }
+}
