@@ -1,4 +1,5 @@
 #include "input/PushToTalkHotkey.h"
+#include "input/PushToTalkSampler.h"
 #include "platform/KeyState.h"
 
 #include <QSet>
@@ -47,6 +48,12 @@ public:
         ++pointerQueries;
         return mouse;
     }
+    bool watchKeyPresses(std::function<void()> callback) override
+    {
+        wake = std::move(callback);
+        return true;
+    }
+    std::function<void()> wake;
 
     // "ctrl+opt+a", "rctrl+click", "" (nothing down).
     void set(QStringView keys)
@@ -187,6 +194,51 @@ private Q_SLOTS:
         QCOMPARE(keys.pointerQueries, 20);
         QVERIFY(!hotkey.active());
         QVERIFY(hotkey.isBlocked());
+    }
+
+    // The sampler pauses only where a sample with every key up would change nothing, and a press wakes it.
+    void samplerRestsWhileNothingIsHeld()
+    {
+        auto owned = std::make_unique<FakeKeys>();
+        FakeKeys &keys = *owned;
+        PushToTalkSampler sampler(std::move(owned));
+        QVERIFY(keys.wake);
+        QVERIFY(!sampler.isResting());
+        sampler.sample();
+        QVERIFY(sampler.isResting());
+
+        keys.set(u"ctrl+opt");
+        keys.wake();
+        QVERIFY(!sampler.isResting());
+        QVERIFY(sampler.hotkey().controlSince());
+
+        // Let go between two samples: the hold's end is seen first, then the block clears.
+        keys.set(u"a");
+        sampler.sample();
+        QVERIFY(!sampler.isResting());
+        keys.set(u"");
+        sampler.sample();
+        QVERIFY(sampler.isResting());
+
+        // A blocked detector keeps sampling until it has seen Control and Option up.
+        keys.set(u"ctrl+c");
+        keys.wake();
+        QVERIFY(sampler.hotkey().isBlocked());
+        keys.set(u"");
+        sampler.sample();
+        QVERIFY(sampler.isResting());
+        QVERIFY(sampler.hotkey().isAtRest());
+
+        // Escape is remembered as down until a sample sees it up, so a held Escape reports once.
+        keys.set(u"esc");
+        int escapes = 0;
+        sampler.hotkey().onEscape = [&] { ++escapes; };
+        keys.wake();
+        keys.set(u"");
+        sampler.sample();
+        QVERIFY(sampler.isResting());
+        keys.wake();
+        QCOMPARE(escapes, 1);
     }
 
     // Callbacks cleared by their owner are skipped, not called.

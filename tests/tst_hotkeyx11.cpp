@@ -98,6 +98,9 @@ private Q_SLOTS:
         hotkey.onAbort = [&](PushToTalkHotkey::Mode) { events << u"abort"_s; };
         hotkey.onEscape = [&] { events << u"escape"_s; };
 
+        // At rest it waits for a key press instead of asking the X server.
+        QTRY_VERIFY(sampler.isResting());
+
         xdotool({u"keydown"_s, u"ctrl+alt"_s});
         QTRY_COMPARE(events, QStringList({u"controlDown"_s, u"press:pello"_s}));
         xdotool({u"keyup"_s, u"ctrl+alt"_s});
@@ -108,6 +111,8 @@ private Q_SLOTS:
         QTRY_COMPARE(events.size(), 4);
         QCOMPARE(events.last(), u"escape"_s);
         xdotool({u"keyup"_s, u"Escape"_s});
+        QTRY_VERIFY(sampler.isResting());
+        QCOMPARE(events.size(), 4);
     }
 };
 

@@ -56,6 +56,11 @@ public:
     [[nodiscard]] std::optional<Candidate> candidate() const { return m_candidate; }
     [[nodiscard]] bool isBlocked() const { return m_blocked; }
     [[nodiscard]] std::optional<TimePoint> controlSince() const { return m_controlSince; }
+    // Nothing held, timed, pressed, blocked or remembered: a sample with every key up changes nothing.
+    [[nodiscard]] bool isAtRest() const
+    {
+        return !m_controlSince && !m_candidate && !m_active && !m_blocked && !m_escapeWasDown;
+    }
 
 private:
     std::optional<TimePoint> m_controlSince;

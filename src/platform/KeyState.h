@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -45,6 +46,9 @@ public:
     [[nodiscard]] virtual bool anyKeyDownExcept(std::span<const quint16> codes) const = 0;
     // Asks the window system now: is a mouse button held (the scroll wheel does not count)?
     [[nodiscard]] virtual bool anyMouseButtonDown() = 0;
+    // Calls `wake` on this object's thread when a key may have gone down since the last refresh, so a sampler
+    // can pause while no key is held. False where that cannot be watched: then sampling must never pause.
+    virtual bool watchKeyPresses(std::function<void()> wake) = 0;
 };
 
 [[nodiscard]] std::unique_ptr<KeyState> createKeyState();

@@ -13,6 +13,8 @@ public:
     [[nodiscard]] bool isKeyDown(quint16) const override { return false; }
     [[nodiscard]] bool anyKeyDownExcept(std::span<const quint16>) const override { return false; }
     [[nodiscard]] bool anyMouseButtonDown() override { return false; }
+    // Nothing is ever pressed, so there is never a reason to wake.
+    bool watchKeyPresses(std::function<void()>) override { return true; }
 };
 
 } // namespace platform

@@ -2,7 +2,10 @@
 
 #include "app/Logging.h"
 
+#include <QSocketNotifier>
+
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 namespace platform {
@@ -48,9 +51,13 @@ struct X11KeyState::Connection
 {
     Display *dpy = nullptr;
     Window root = 0;
+    int xiOpcode = -1;
+    std::function<void()> wake;
+    std::unique_ptr<QSocketNotifier> notifier;
 
     ~Connection()
     {
+        notifier.reset();
         if (dpy)
             XCloseDisplay(dpy);
     }
@@ -98,6 +105,10 @@ void X11KeyState::refresh()
     if (!m_x->dpy)
         return;
     XQueryKeymap(m_x->dpy, reinterpret_cast<char *>(m_keymap.data()));
+    // A press queued behind the keymap's reply may be newer than the reading: look again soon, in case the
+    // sampler goes to rest on this reading.
+    if (drainEvents() && m_x->wake)
+        QMetaObject::invokeMethod(m_x->notifier.get(), m_x->wake, Qt::QueuedConnection);
     m_flags = 0;
     for (const KeyMapping &key : keyTable) {
         if (key.flag && isKeyDown(key.code))
@@ -132,6 +143,44 @@ bool X11KeyState::anyKeyDownExcept(std::span<const quint16> codes) const
             rest[i] &= quint8(~m_keycodes[code][i]);
     }
     return anyDown(rest);
+}
+
+bool X11KeyState::watchKeyPresses(std::function<void()> wake)
+{
+    if (!m_x->dpy)
+        return false;
+    int event = 0, error = 0;
+    int major = 2, minor = 2; // 2.1 and later deliver raw events during other clients' grabs too
+    if (!XQueryExtension(m_x->dpy, "XInputExtension", &m_x->xiOpcode, &event, &error)
+        || XIQueryVersion(m_x->dpy, &major, &minor) != Success)
+        return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+    XISelectEvents(m_x->dpy, m_x->root, &mask, 1);
+    XFlush(m_x->dpy);
+
+    m_x->wake = std::move(wake);
+    m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_x->dpy), QSocketNotifier::Read);
+    QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, m_x->notifier.get(), [this] {
+        if (drainEvents())
+            m_x->wake();
+    });
+    return true;
+}
+
+bool X11KeyState::drainEvents()
+{
+    bool pressed = false;
+    // XPending also reads what the socket holds, so the notifier does not fire again for it.
+    while (XPending(m_x->dpy) > 0) {
+        XEvent event;
+        XNextEvent(m_x->dpy, &event);
+        if (event.xcookie.type == GenericEvent && event.xcookie.extension == m_x->xiOpcode
+            && event.xcookie.evtype == XI_RawKeyPress)
+            pressed = true;
+    }
+    return pressed;
 }
 
 bool X11KeyState::anyMouseButtonDown()

@@ -12,6 +12,7 @@ namespace platform {
 // Key states from XQueryKeymap and mouse buttons from XQueryPointer, on an X connection of its own so the
 // samples never queue behind the GUI's requests. Keys are matched to macOS codes through their keysyms,
 // resolved to keycodes once at construction; a later change of the keyboard layout is not followed.
+// Raw key-press events tell a resting sampler when to look again.
 class X11KeyState : public KeyState
 {
 public:
@@ -26,6 +27,8 @@ public:
     [[nodiscard]] bool isKeyDown(quint16 code) const override;
     [[nodiscard]] bool anyKeyDownExcept(std::span<const quint16> codes) const override;
     [[nodiscard]] bool anyMouseButtonDown() override;
+    // XInput 2 raw key presses on the root window, read when the connection's socket has data.
+    bool watchKeyPresses(std::function<void()> wake) override;
 
     [[nodiscard]] bool isConnected() const;
 
@@ -33,6 +36,9 @@ private:
     // One bit per X keycode, as XQueryKeymap reports them.
     using KeycodeMask = std::array<quint8, 32>;
     struct Connection;
+
+    // Reads the events queued on the connection; true if a key went down among them.
+    bool drainEvents();
 
     std::unique_ptr<Connection> m_x;
     KeycodeMask m_keymap{};
