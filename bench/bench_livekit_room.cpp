@@ -1,0 +1,165 @@
+// The room client on loopback against the scripted agent: RPC round trip program → agent → program,
+// and the time from connect() until the agent is present. Needs the LiveKit server of ./pello bench.
+#include "LiveKitRig.h"
+#include "livekit/LiveKitRoom.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Spins the event loop until `done` holds, checking every millisecond (QTest::qWaitFor sleeps 10 ms
+// between checks, which would swamp a round trip of a few milliseconds).
+bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = 20s)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Runs a task to its end; false when it failed or took too long.
+bool finish(QCoro::Task<> task)
+{
+    auto state = std::make_shared<std::pair<bool, bool>>(false, false); // done, ok
+    [](QCoro::Task<> t, std::shared_ptr<std::pair<bool, bool>> s) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+            s->second = true;
+        } catch (const std::exception &) {
+        }
+        s->first = true;
+    }(std::move(task), state);
+    return spinUntil([&] { return state->first; }) && state->second;
+}
+
+QString uniqueRoom()
+{
+    return u"bench-"_s + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+void report(benchmark::State &run, std::vector<double> samples)
+{
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    run.counters["median_ms"] = samples[samples.size() / 2];
+    run.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+    run.counters["max_ms"] = samples.back();
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+static void rpcRoundTrip(benchmark::State &run)
+{
+    const auto server = rig::sharedServer();
+    if (!server) {
+        run.SkipWithError("needs the LiveKit server of ./pello bench");
+        return;
+    }
+    const QString room = uniqueRoom();
+    rig::ScriptedAgent agent;
+    if (!agent.start({.server = *server, .room = room}) || !agent.waitReady()
+        || !agent.registerRpc(u"pello.bench"_s, u"{\"ok\":true}"_s)) {
+        run.SkipWithError("the scripted agent did not start");
+        return;
+    }
+    lk::LiveKitRoom client;
+    const QString token = rig::mintToken(server->key, server->secret, {.identity = u"pello-bench"_s, .room = room});
+    if (!finish(client.connect(server->url, token))) {
+        run.SkipWithError("connect failed");
+        return;
+    }
+    std::vector<double> samples;
+    for (auto _ : run) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = finish([](lk::LiveKitRoom *room) -> QCoro::Task<> {
+            co_await room->performRpc(u"agent"_s, u"pello.bench"_s, u"{\"n\":1}"_s, 5s, 2s);
+        }(&client));
+        samples.push_back(msSince(timer));
+        if (!ok) {
+            run.SkipWithError("an RPC failed");
+            break;
+        }
+    }
+    report(run, std::move(samples));
+    finish(client.disconnect());
+}
+BENCHMARK(rpcRoundTrip)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// From connect() until remoteParticipants() holds the agent, into a room the agent already waits in.
+static void connectToAgentPresent(benchmark::State &run)
+{
+    const auto server = rig::sharedServer();
+    if (!server) {
+        run.SkipWithError("needs the LiveKit server of ./pello bench");
+        return;
+    }
+    std::vector<double> samples;
+    for (auto _ : run) {
+        run.PauseTiming();
+        const QString room = uniqueRoom();
+        rig::ScriptedAgent agent;
+        if (!agent.start({.server = *server, .room = room}) || !agent.waitReady()) {
+            run.SkipWithError("the scripted agent did not start");
+            break;
+        }
+        lk::LiveKitRoom client;
+        const QString token = rig::mintToken(server->key, server->secret, {.identity = u"pello-bench"_s, .room = room});
+        run.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        auto connecting = client.connect(server->url, token);
+        const bool present = spinUntil([&] {
+            const auto others = client.remoteParticipants();
+            return std::any_of(others.begin(), others.end(),
+                               [](const lk::RemoteParticipant &p) { return p.kind == lk::ParticipantKind::Agent; });
+        });
+        samples.push_back(msSince(timer));
+
+        run.PauseTiming();
+        finish(std::move(connecting));
+        finish(client.disconnect());
+        agent.quit();
+        run.ResumeTiming();
+        if (!present) {
+            run.SkipWithError("the agent never appeared");
+            break;
+        }
+    }
+    report(run, std::move(samples));
+}
+BENCHMARK(connectToAgentPresent)->Iterations(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
