@@ -434,6 +434,8 @@ private Q_SLOTS:
         m.connect();
         QSignalSpy disconnected(m.room.get(), &lk::Room::disconnected);
         server.kill();
+        // The library retries for about 20 s before it gives up; meanwhile the room is not "connected".
+        QTRY_COMPARE_WITH_TIMEOUT(m.room->connectionState(), lk::ConnectionState::Reconnecting, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, 60000);
         QCOMPARE(m.room->connectionState(), lk::ConnectionState::Disconnected);
         QVERIFY(m.room->remoteParticipants().isEmpty());
