@@ -15,6 +15,8 @@ public:
     {
     }
     [[nodiscard]] QString description() const { return m_description; }
+    // The plan's monthly limit is used up: shown longer, under its own title.
+    [[nodiscard]] virtual bool limitReached() const { return false; }
 
 private:
     QString m_description;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ConversationPorts.h"
+#include "agent/VoiceClient.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class PelloSettings;
+class PelloState;
+namespace platform {
+class PermissionService;
+}
+
+// The user's side of a spoken turn, a dictation and a typed question: phases, sounds, ink, the
+// history, and failures shown as a notice that clears itself.
+class Conversation : public QObject
+{
+    Q_OBJECT
+public:
+    struct Timing
+    {
+        std::chrono::milliseconds failureReset{4000};
+        std::chrono::milliseconds limitFailureReset{7000};
+    };
+
+    // Loads the history through the chat archive at `historyPath`.
+    Conversation(PelloState &state, PelloSettings &settings, std::unique_ptr<VoiceClient> voice,
+                 platform::PermissionService &permissions, SoundPlayer &sounds, DictationOutput &dictation,
+                 QString historyPath, Timing timing, QObject *parent = nullptr);
+    ~Conversation() override;
+
+    void setOverlay(InkOverlay *overlay) { m_overlay = overlay; }
+    void setComputer(ComputerStop *computer) { m_computer = computer; }
+
+    void begin();
+    void end();
+    void beginDictation();
+    void endDictation();
+    void abort();
+    void stop();
+    void ask(const QString &text);
+    void save();
+    void requestPermissions();
+
+    [[nodiscard]] VoiceClient &voice() { return *m_voice; }
+
+    // The German text of a dictation that could only be put on the clipboard.
+    static QString copiedOnlyText();
+
+Q_SIGNALS:
+    // Emitted when a background task of this controller has finished (tests wait on it).
+    void taskFinished();
+
+private:
+    void fail(const std::exception_ptr &error);
+    void clearFailureTimer();
+    void sound(const QString &name);
+    QCoro::Task<> runTurnStart();
+    QCoro::Task<> runTurnEnd(QCoro::Task<> turnStart, std::optional<Ink> ink);
+    QCoro::Task<> runDictationStart();
+    QCoro::Task<> runDictationEnd(QCoro::Task<> dictationStart);
+    QCoro::Task<> runAsk(QString text);
+    QCoro::Task<> runCancel();
+    QCoro::Task<> runStopSpeaking();
+    [[nodiscard]] bool trustedForTyping() const;
+
+    PelloState &m_state;
+    PelloSettings &m_settings;
+    std::unique_ptr<VoiceClient> m_voice;
+    platform::PermissionService &m_permissions;
+    SoundPlayer &m_sounds;
+    DictationOutput &m_dictation;
+    QString m_historyPath;
+    Timing m_timing;
+    InkOverlay *m_overlay = nullptr;
+    ComputerStop *m_computer = nullptr;
+    std::optional<QCoro::Task<>> m_turnTask;
+    std::optional<QCoro::Task<>> m_dictationTask;
+    QTimer m_failureTimer;
+    bool m_askedForAccessibility = false;
+    bool m_dictationFinishing = false;
+};

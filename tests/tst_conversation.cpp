@@ -1,0 +1,377 @@
+#include "agent/PelloError.h"
+#include "agent/VoiceClient.h"
+#include "app/PelloSettings.h"
+#include "app/PelloState.h"
+#include "conversation/ChatArchive.h"
+#include "conversation/Conversation.h"
+#include "platform/PermissionService.h"
+#include "support/FakeLoginItem.h"
+#include "support/FakeRoom.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Phase = PelloPhase::Kind;
+
+namespace {
+struct FakeOverlay : InkOverlay
+{
+    QStringList calls;
+    std::optional<Ink> ink;
+    void beginInk() override { calls << u"beginInk"_s; }
+    std::optional<Ink> endInk() override
+    {
+        calls << u"endInk"_s;
+        return std::exchange(ink, std::nullopt);
+    }
+    void clear() override { calls << u"clear"_s; }
+};
+
+struct FakeComputer : ComputerStop
+{
+    std::optional<bool> stopped;
+    void setStopped(bool s) override { stopped = s; }
+};
+
+struct FakeSounds : SoundPlayer
+{
+    QStringList played;
+    void play(const QString &name) override { played << name; }
+};
+
+struct FakeDictation : DictationOutput
+{
+    QStringList shown;
+    QStringList inserted;
+    int resets = 0;
+    bool pasteWorks = true;
+    void resetTyped() override { ++resets; }
+    void show(const QString &text) override { shown << text; }
+    bool insert(const QString &text) override
+    {
+        inserted << text;
+        return pasteWorks;
+    }
+};
+
+struct FakePermissions : platform::PermissionService
+{
+    bool accessibility = true;
+    QList<Permission> requested;
+    [[nodiscard]] Status status(Permission p) const override
+    {
+        return p == Permission::Accessibility && !accessibility ? Status::Denied : Status::Authorized;
+    }
+    bool request(Permission p) override
+    {
+        requested << p;
+        return isGranted(p);
+    }
+    bool openSystemSettings(Permission) override { return false; }
+};
+
+class LimitError : public UserFacingError
+{
+public:
+    LimitError() : UserFacingError(u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s) {}
+    [[nodiscard]] bool limitReached() const override { return true; }
+};
+} // namespace
+
+// The user's side of turns, dictations and typed questions over an in-process room.
+class TestConversation : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    FakeLoginItem m_login;
+    std::unique_ptr<PelloState> m_state;
+    std::unique_ptr<PelloSettings> m_settings;
+    FakePermissions m_permissions;
+    FakeSounds m_sounds;
+    FakeDictation m_dictation;
+    FakeOverlay m_overlay;
+    FakeComputer m_computer;
+    std::unique_ptr<Conversation> m_conversation;
+    FakeRoom *m_room = nullptr;
+
+    QString historyPath() const { return m_dir.filePath(u"chat.json"_s); }
+    QStringList rpcMethods() const
+    {
+        QStringList methods;
+        for (const auto &call : m_room->calls)
+            methods << call.method;
+        return methods;
+    }
+    void settle() { QTest::qWait(30); }
+    // The agent is present, so cancel and stop calls reach it.
+    void connectFirst()
+    {
+        bool done = false;
+        [](VoiceClient &voice, bool &finished) -> QCoro::Task<> {
+            co_await voice.ensureConnected();
+            finished = true;
+        }(m_conversation->voice(), done);
+        QTRY_VERIFY(done);
+        m_room->calls.clear();
+    }
+    void setUp(bool freshHistory)
+    {
+        if (freshHistory)
+            QFile::remove(historyPath());
+        m_state = std::make_unique<PelloState>();
+        m_settings = std::make_unique<PelloSettings>(&m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
+        m_settings->setPlaySounds(true);
+        m_settings->setKeepHistory(true);
+        QFile session(m_dir.filePath(u"session.json"_s));
+        session.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        session.write("{\"url\":\"ws://127.0.0.1:7880\",\"token\":\"t\"}");
+        session.close();
+        qputenv("PELLO_DEV_SESSION", session.fileName().toUtf8());
+        auto room = std::make_unique<FakeRoom>();
+        m_room = room.get();
+        m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
+        VoiceClient::Timing timing;
+        timing.agentCheckInterval = 1ms;
+        timing.agentChecks = 5;
+        timing.reconnectPause = 1ms;
+        auto voice = std::make_unique<VoiceClient>(*m_state, *m_settings, std::move(room), timing);
+        m_permissions = FakePermissions();
+        m_sounds = FakeSounds();
+        m_dictation = FakeDictation();
+        m_overlay = FakeOverlay();
+        m_computer = FakeComputer();
+        m_conversation = std::make_unique<Conversation>(*m_state, *m_settings, std::move(voice), m_permissions, m_sounds,
+                                                        m_dictation, historyPath(), Conversation::Timing{60ms, 120ms});
+        m_conversation->setOverlay(&m_overlay);
+        m_conversation->setComputer(&m_computer);
+    }
+
+private Q_SLOTS:
+    void init() { setUp(true); }
+    void cleanup() { m_conversation.reset(); }
+
+    void spokenTurn()
+    {
+        m_state->setPhase(PelloPhase::failed(u"alt"_s));
+        m_conversation->begin(); // a press replaces a failure at once
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Listening));
+        QCOMPARE(m_computer.stopped, std::optional(false));
+        QCOMPARE(m_sounds.played, QStringList{u"Tink"_s});
+        m_state->setTranscript(u"Wo ist der Knopf?"_s);
+        m_overlay.ink = Ink{{{QPointF(0.1, 0.1), QPointF(0.5, 0.5)}}, QRectF(0, 0, 1512, 982)};
+        m_conversation->end();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Thinking));
+        QCOMPARE(m_sounds.played, (QStringList{u"Tink"_s, u"Pop"_s}));
+        QCOMPARE(m_state->history().size(), 1);
+        QCOMPARE(m_state->history().first().question, u"Wo ist der Knopf?"_s);
+        QTRY_VERIFY(QFile::exists(historyPath()));
+        // The end is sent only after the start completed.
+        QCOMPARE(rpcMethods().filter(u"pello.turn"_s), (QStringList{u"pello.turn.start"_s, u"pello.turn.end"_s}));
+        QCOMPARE(m_overlay.calls, (QStringList{u"beginInk"_s, u"endInk"_s}));
+        QCOMPARE(ChatArchive::load(true, historyPath()).size(), 1);
+    }
+
+    void releaseOutsideListeningDoesNothing()
+    {
+        m_state->setPhase(PelloPhase::failed(u"x"_s));
+        m_conversation->end();
+        QVERIFY(m_sounds.played.isEmpty());
+        settle();
+        QVERIFY(m_room->calls.isEmpty());
+        QCOMPARE(m_state->phase(), PelloPhase::failed(u"x"_s));
+    }
+
+    void emptyTranscriptIsRecordedAsEllipsis()
+    {
+        m_conversation->begin();
+        m_conversation->end();
+        QCOMPARE(m_state->history().last().question, u"…"_s);
+        QCOMPARE(m_state->history().last().spoken, true);
+    }
+
+    void stopDuringTheEndTaskSkipsTheAgent()
+    {
+        m_room->connectDelay = 40ms; // the start is still connecting
+        m_conversation->begin();
+        m_conversation->end();
+        m_conversation->stop();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Idle));
+        QCOMPARE(m_computer.stopped, std::optional(true));
+        QVERIFY(m_overlay.calls.contains(u"clear"_s));
+        QTest::qWait(150);
+        QVERIFY(!rpcMethods().contains(u"pello.turn.end"_s));
+        QVERIFY(!QFile::exists(historyPath())); // not saved
+    }
+
+    void stopAsksTheAgentToStop()
+    {
+        connectFirst();
+        m_state->setActing(true);
+        m_state->setPointer(PelloPointer{0.5, 0.5, u"Hier"_s});
+        m_conversation->stop();
+        QVERIFY(!m_state->acting() && !m_state->pointer());
+        QTRY_VERIFY(rpcMethods().contains(u"pello.stop"_s));
+    }
+
+    void abortDuringTheTurn()
+    {
+        connectFirst();
+        m_conversation->begin();
+        m_conversation->abort();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Idle));
+        QCOMPARE(m_overlay.calls, (QStringList{u"beginInk"_s, u"endInk"_s}));
+        m_conversation->end(); // the release after an abort does nothing
+        QTRY_VERIFY(rpcMethods().contains(u"pello.turn.cancel"_s));
+        QVERIFY(!rpcMethods().contains(u"pello.turn.end"_s));
+        QVERIFY(m_state->history().isEmpty());
+        // Abort outside a press does nothing.
+        m_room->calls.clear();
+        m_conversation->abort();
+        settle();
+        QVERIFY(m_room->calls.isEmpty());
+    }
+
+    void failureNoticeClearsItself()
+    {
+        m_room->connectError = u"Verbindung abgelehnt"_s;
+        m_conversation->begin();
+        QTRY_COMPARE(m_state->phase(), PelloPhase::failed(u"Verbindung abgelehnt"_s));
+        QCOMPARE(m_state->notice(), std::optional(PelloNotice{u"Das hat nicht geklappt"_s, u"Verbindung abgelehnt"_s}));
+        QVERIFY(!m_state->micLive());
+        QTRY_COMPARE(m_state->phase(), PelloPhase(Phase::Idle));
+        QVERIFY(!m_state->notice());
+    }
+
+    void newPressCancelsTheReset()
+    {
+        m_room->connectError = u"weg"_s;
+        m_conversation->begin();
+        QTRY_COMPARE(m_state->phase().kind(), Phase::Failed);
+        m_room->connectError.reset();
+        m_conversation->begin();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Listening));
+        QTest::qWait(100); // past the 60 ms reset
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Listening));
+        QVERIFY(m_state->notice()); // the notice stays until its own timer, which was cancelled
+    }
+
+    void limitFailureUsesItsOwnTitleAndTime()
+    {
+        m_room->responder = [](const FakeRoom::RpcCall &call) -> QString {
+            if (call.method == u"pello.turn.end")
+                throw LimitError();
+            return u"{}"_s;
+        };
+        m_conversation->begin();
+        m_conversation->end();
+        QTRY_COMPARE(m_state->phase().kind(), Phase::Failed);
+        QCOMPARE(m_state->notice()->title, u"Kontingent aufgebraucht"_s);
+        QTest::qWait(80);
+        QCOMPARE(m_state->phase().kind(), Phase::Failed); // still shown past the ordinary 60 ms
+        QTRY_COMPARE(m_state->phase(), PelloPhase(Phase::Idle));
+        QCOMPARE(ChatArchive::load(true, historyPath()).size(), 1); // a failed turn is still saved
+    }
+
+    void soundsOff()
+    {
+        m_settings->setPlaySounds(false);
+        m_conversation->begin();
+        m_conversation->end();
+        m_conversation->beginDictation();
+        QVERIFY(m_sounds.played.isEmpty());
+    }
+
+    void dictationTypesLiveAndCorrects()
+    {
+        m_conversation->beginDictation();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Dictating));
+        QCOMPARE(m_dictation.resets, 1);
+        QTRY_VERIFY(m_conversation->voice().dictating());
+        m_conversation->voice().onDictationText(u"Hallo Welt"_s);
+        m_room->responder = [](const FakeRoom::RpcCall &call) {
+            return call.method == u"pello.dictate.end" ? u"{\"text\":\"Hallo Wald\"}"_s : u"{}"_s;
+        };
+        m_conversation->endDictation();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Idle));
+        m_conversation->voice().onDictationText(u"Hallo Wal"_s); // still finishing: typed
+        QTRY_COMPARE(m_dictation.shown, (QStringList{u"Hallo Welt"_s, u"Hallo Wal"_s, u"Hallo Wald"_s}));
+        settle();
+        m_conversation->voice().onDictationText(u"zu spät"_s); // after the final text: ignored
+        QCOMPARE(m_dictation.shown.size(), 3);
+    }
+
+    void emptyFinalTextTypesNothing()
+    {
+        m_room->responder = [](const FakeRoom::RpcCall &) { return u"{\"text\":\"\"}"_s; };
+        m_conversation->beginDictation();
+        m_conversation->endDictation();
+        settle();
+        QVERIFY(m_dictation.shown.isEmpty() && m_dictation.inserted.isEmpty());
+        QVERIFY(!m_state->notice());
+    }
+
+    void dictationWithoutTypingRights()
+    {
+        m_permissions.accessibility = false;
+        m_dictation.pasteWorks = false;
+        m_room->responder = [](const FakeRoom::RpcCall &call) {
+            return call.method == u"pello.dictate.end" ? u"{\"text\":\"Grüße\"}"_s : u"{}"_s;
+        };
+        m_conversation->beginDictation();
+        m_conversation->endDictation();
+        m_conversation->beginDictation(); // the prompt is asked for once per run
+        m_conversation->endDictation();
+        QTRY_COMPARE(m_dictation.inserted.size(), 2);
+        QCOMPARE(m_permissions.requested.count(Permission::Accessibility), 1);
+        QTRY_COMPARE(m_state->phase().kind(), Phase::Failed);
+        QCOMPARE(m_state->notice()->title, u"Das hat nicht geklappt"_s);
+        QCOMPARE(m_state->notice()->text, Conversation::copiedOnlyText());
+    }
+
+    void abortDictationIgnoresLateText()
+    {
+        connectFirst();
+        m_conversation->beginDictation();
+        m_conversation->abort();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Idle));
+        m_conversation->voice().onDictationText(u"spät"_s);
+        QVERIFY(m_dictation.shown.isEmpty());
+        QTRY_VERIFY(rpcMethods().contains(u"pello.turn.cancel"_s));
+    }
+
+    void typedQuestion()
+    {
+        m_computer.stopped = true;
+        m_conversation->ask(u"Was kostet das?"_s);
+        QCOMPARE(m_computer.stopped, std::optional(false));
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Thinking));
+        QCOMPARE(m_state->transcript(), u"Was kostet das?"_s);
+        QTRY_COMPARE(m_room->sentTexts.size(), 1);
+        QTRY_VERIFY(QFile::exists(historyPath()));
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().spoken, false);
+        QVERIFY(!rpcMethods().contains(u"pello.turn.start"_s));
+    }
+
+    void historyLoadedAtStartAndKeepingSwitch()
+    {
+        m_conversation->ask(u"Eins"_s);
+        QTRY_VERIFY(QFile::exists(historyPath()));
+        m_settings->setKeepHistory(false);
+        m_conversation->save();
+        QVERIFY(!QFile::exists(historyPath()));
+        m_settings->setKeepHistory(true);
+        m_conversation->save(); // the history held in memory comes back
+        QCOMPARE(ChatArchive::load(true, historyPath()).size(), 1);
+        // A new controller loads it.
+        cleanup();
+        setUp(false);
+        QCOMPARE(m_state->history().size(), 1);
+        QCOMPARE(m_state->history().first().question, u"Eins"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversation)
+#include "tst_conversation.moc"
