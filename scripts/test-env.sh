@@ -79,14 +79,15 @@ wait_for 10 "the keyring" dbus-send --session --dest=org.freedesktop.secrets --p
   /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping
 
 # Sound server: a null sink as speaker, and as microphone a pipe that tests can feed with
-# 48 kHz mono s16le (PELLO_TEST_MIC_FIFO); a null source keeps a silent default.
+# 48 kHz mono s16le (PELLO_TEST_MIC_FIFO), listed first because Qt takes the first source as the
+# default; a null source stays available as silence.
 mkdir -p "$RUN/pulse"
 export PELLO_TEST_MIC_FIFO=$RUN/pulse/mic.fifo
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
   --load="module-native-protocol-unix socket=$RUN/pulse/native auth-anonymous=1" \
   --load="module-null-sink sink_name=pello_null" \
-  --load="module-null-source source_name=pello_silence" \
   --load="module-pipe-source source_name=pello_mic file=$PELLO_TEST_MIC_FIFO format=s16le rate=48000 channels=1" \
+  --load="module-null-source source_name=pello_silence" \
   --load="module-always-sink" >"$RUN/pulse.log" 2>&1 &
 pids+=($!)
 export PULSE_SERVER=unix:$RUN/pulse/native

@@ -3,7 +3,9 @@
 #include "app/QmlModule.h"
 #include "panel/Fonts.h"
 #include "platform/null/NullPlatform.h"
+#include "conversation/Conversation.h"
 #include "support/FakeLoginItem.h"
+#include "support/FakeRoom.h"
 
 #include <QFontDatabase>
 #include <QQmlComponent>
@@ -20,19 +22,33 @@ class TestDelegate : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
+    FakeRoom *m_room = nullptr;
 
     std::unique_ptr<AppDelegate> makeDelegate(std::chrono::milliseconds debounce = 400ms)
     {
-        AppDelegate::Services services{std::make_unique<platform::NullScreens>(), std::make_unique<FakeLoginItem>(),
-                                       std::make_unique<platform::NullPermissionService>(),
-                                       std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat)};
-        return std::make_unique<AppDelegate>(std::move(services), AppDelegate::Options{debounce});
+        AppDelegate::Services services;
+        services.screens = std::make_unique<platform::NullScreens>();
+        services.loginItem = std::make_unique<FakeLoginItem>();
+        services.permissions = std::make_unique<platform::NullPermissionService>();
+        services.settingsStore = std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
+        services.makeRoom = [this] {
+            auto room = std::make_unique<FakeRoom>();
+            m_room = room.get();
+            return room;
+        };
+        services.historyPath = m_dir.filePath(u"chat.json"_s);
+        services.windows = false;
+        services.sounds = false;
+        AppDelegate::Options options;
+        options.settingsDebounce = debounce;
+        return std::make_unique<AppDelegate>(std::move(services), options);
     }
 
 private Q_SLOTS:
     void init()
     {
         QFile::remove(m_dir.filePath(u"settings.conf"_s));
+        QFile::remove(m_dir.filePath(u"chat.json"_s));
         for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON", "PELLO_SNAPSHOTS", "PELLO_SELFTEST_CHAT",
                                  "PELLO_PREVIEW", "PELLO_ONBOARDING"})
             qunsetenv(name);
@@ -127,7 +143,6 @@ private Q_SLOTS:
         auto delegate = makeDelegate();
         delegate->applicationDidFinishLaunching();
         PelloState &state = delegate->state();
-        QSignalSpy stop(delegate.get(), &AppDelegate::stopRequested);
         using E = AppDelegate::EscapeAction;
 
         QCOMPARE(delegate->handleEscape(), E::None);
@@ -137,25 +152,59 @@ private Q_SLOTS:
         QCOMPARE(delegate->handleEscape(), E::ClosePanel);
         QVERIFY(state.notice());
         QCOMPARE(delegate->handleEscape(), E::ClearNotice);
-        QCOMPARE(stop.count(), 0);
+        QCOMPARE(state.phase(), PelloPhase(PelloPhase::Kind::Speaking));
         QCOMPARE(delegate->handleEscape(), E::Stop);
-        QCOMPARE(stop.count(), 1);
+        QCOMPARE(state.phase(), PelloPhase(PelloPhase::Kind::Idle)); // the conversation stopped
 
-        state.setPhase(PelloPhase::Kind::Idle);
         state.setPointer(PelloPointer{0.5, 0.5, {}});
         QCOMPARE(delegate->handleEscape(), E::Stop);
-        state.setPointer(std::nullopt);
+        QVERIFY(!state.pointer());
         state.setActing(true);
         QCOMPARE(delegate->handleEscape(), E::Stop);
+        QVERIFY(!state.acting());
+        QCOMPARE(delegate->handleEscape(), E::None);
     }
 
+    // Clearing with keeping off still leaves a file with an empty list.
     void clearHistory()
     {
         auto delegate = makeDelegate();
         delegate->applicationDidFinishLaunching();
+        delegate->settings().setKeepHistory(false);
         delegate->state().setHistory({ChatTurn{}, ChatTurn{}});
         delegate->panelActions().clearHistory();
         QVERIFY(delegate->state().history().isEmpty());
+        QFile file(m_dir.filePath(u"chat.json"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("[]"));
+    }
+
+    // Switching history keeping off deletes the file; on writes the history held in memory.
+    void keepHistorySwitch()
+    {
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        ChatTurn turn;
+        turn.question = u"Frage"_s;
+        delegate->state().setHistory({turn});
+        delegate->settings().setKeepHistory(false);
+        QVERIFY(!QFile::exists(m_dir.filePath(u"chat.json"_s)));
+        delegate->settings().setKeepHistory(true);
+        QVERIFY(QFile::exists(m_dir.filePath(u"chat.json"_s)));
+    }
+
+    // The panel's send action asks the agent through the conversation; without any session that
+    // fails visibly.
+    void sendAsks()
+    {
+        qputenv("PELLO_DEV_SESSION", m_dir.filePath(u"missing.json"_s).toUtf8());
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        delegate->panelActions().send(u"Hallo"_s);
+        QCOMPARE(delegate->state().history().last().question, u"Hallo"_s);
+        QTRY_COMPARE(delegate->state().phase(), PelloPhase::failed(u"Pello ist noch nicht mit Tarvo verbunden."_s));
+        QCOMPARE(delegate->state().notice()->title, u"Das hat nicht geklappt"_s);
+        qunsetenv("PELLO_DEV_SESSION");
     }
 
     // Views bind to the shared objects through the Pello QML module.

@@ -52,6 +52,7 @@ public:
     [[nodiscard]] std::optional<QString> agentIdentity() const;
     // Activity: postpones the idle disconnect by the full idle timeout.
     void touch();
+    void stopIdleTimer() { m_idleTimer.stop(); }
 
     // Publishes the microphone and starts metering it; throws when that fails.
     QCoro::Task<> microphoneOn();

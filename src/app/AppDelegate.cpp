@@ -1,32 +1,30 @@
 #include "AppDelegate.h"
 
 #include "Logging.h"
+#include "agent/PelloError.h"
+#include "agent/VoiceClient.h"
+#include "conversation/ChatArchive.h"
+#include "conversation/Conversation.h"
+#include "conversation/LiveDictation.h"
+#include "conversation/SystemSounds.h"
+#include "guidance/EdgeGlowController.h"
+#include "input/PushToTalkHotkey.h"
+#include "input/PushToTalkSampler.h"
+#include "livekit/LiveKitRoom.h"
+#include "notch/NotchPreview.h"
+#include "notch/NotchWindowController.h"
 #include "panel/Fonts.h"
-#include "platform/LoginItem.h"
-#include "platform/PermissionService.h"
-#include "platform/Screens.h"
+#include "tools/DesignSnapshots.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
-
-AppDelegate::Services AppDelegate::platformServices()
-{
-    return {platform::createScreens(), platform::createLoginItem(), platform::createPermissionService(), {}};
-}
-
-AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
-    : QObject(parent)
-    , m_services(std::move(services))
-    , m_options(options)
-    , m_settings(std::make_unique<PelloSettings>(m_services.loginItem.get(), std::move(m_services.settingsStore)))
-{
-    m_settingsPush.setSingleShot(true);
-    m_settingsPush.setInterval(m_options.settingsDebounce);
-}
-
-AppDelegate::~AppDelegate() = default;
 
 namespace {
 bool isSet(const char *name)
@@ -34,7 +32,52 @@ bool isSet(const char *name)
     // Presence counts, an empty value included.
     return qEnvironmentVariableIsSet(name);
 }
+
+// Sounds for headless runs.
+class Silence : public SoundPlayer
+{
+public:
+    void play(const QString &) override {}
+};
 } // namespace
+
+AppDelegate::Services AppDelegate::platformServices()
+{
+    Services services;
+    services.screens = platform::createScreens();
+    services.loginItem = platform::createLoginItem();
+    services.permissions = platform::createPermissionService();
+    services.screenCapture = platform::createScreenCapture();
+    services.textInput = platform::createTextInput();
+    services.keyState = platform::createKeyState();
+    return services;
+}
+
+AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_options(options)
+{
+    if (!m_services.screens)
+        m_services.screens = platform::createScreens();
+    if (!m_services.loginItem)
+        m_services.loginItem = platform::createLoginItem();
+    if (!m_services.permissions)
+        m_services.permissions = platform::createPermissionService();
+    if (!m_services.screenCapture)
+        m_services.screenCapture = platform::createScreenCapture();
+    if (!m_services.textInput)
+        m_services.textInput = platform::createTextInput();
+    if (!m_services.makeRoom)
+        m_services.makeRoom = [] { return std::make_unique<lk::LiveKitRoom>(); };
+    if (m_services.historyPath.isEmpty())
+        m_services.historyPath = ChatArchive::defaultPath();
+    m_settings = std::make_unique<PelloSettings>(m_services.loginItem.get(), std::move(m_services.settingsStore));
+    m_settingsPush.setSingleShot(true);
+    m_settingsPush.setInterval(m_options.settingsDebounce);
+}
+
+AppDelegate::~AppDelegate() = default;
 
 AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 {
@@ -47,49 +90,59 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         return LaunchOutcome::Exit;
     }
 
-    // 3. Conversation with its agent link, then overlay, executor and account client.
-    //    Not built yet: Conversation, ScreenOverlayController, ComputerControl, AccountClient.
+    // 3. The conversation with its agent link. Not built yet: overlay, computer executor, account client.
+    createConversation();
 
-    // 4. Agent request handlers. Not built yet: they need the agent link.
+    // 4. Agent request handlers. Not built yet: the request routing; the agent link answers with its defaults.
 
     // 5. Panel actions.
     buildPanelActions();
 
-    // 6. Notch window. Not built yet: NotchWindowController.
+    // 6. The notch window.
+    if (m_services.windows) {
+        m_notch = std::make_unique<NotchWindowController>(m_state, *m_settings, *m_services.screens, m_ownWindows,
+                                                          m_panelActions);
+        m_notch->show();
+    }
 
-    // 7. Pointing callback. Not built yet: it needs the agent link and the overlay.
+    // 7. Pointing callback. Not built yet: it needs the overlay.
 
     // 8.–9. Subscriptions A and B.
     subscribePointerGone();
     subscribeSettingsPush();
 
     // 10. History keeping switched: save or delete the history file.
-    //     Not built yet: the conversation owns the chat archive.
-    m_settings->onKeepHistoryChange = [](bool) {};
+    QPointer<AppDelegate> self(this);
+    m_settings->onKeepHistoryChange = [self](bool) {
+        if (self && self->m_conversation)
+            self->m_conversation->save();
+    };
 
-    // 11.–12. Edge glow and its subscription. The glow window is not built yet; its input is.
+    // 11.–12. Edge glow and its subscription.
+    if (m_services.windows)
+        m_glow = std::make_unique<EdgeGlowController>(m_state, *m_settings, *m_services.screens, m_ownWindows);
     subscribeEdgeGlow();
 
     // 13. Self-test: a typed question against the agent, progress on standard output.
     if (isSet("PELLO_SELFTEST_CHAT")) {
-        qCCritical(lcApp) << "self-test unavailable: this build has no agent link yet";
-        m_exitCode = 1;
-        return LaunchOutcome::Exit;
-    }
-
-    // 14. Push-to-talk detection. Not built yet: PushToTalkHotkey, whose Escape edge calls handleEscape().
-
-    // 15. Preview: the notch frozen in one state. Not built yet: it needs the notch window.
-    if (isSet("PELLO_PREVIEW")) {
-        qCWarning(lcApp) << "preview unavailable: this build has no notch window yet";
+        selfTest(qEnvironmentVariable("PELLO_SELFTEST_CHAT"));
         return LaunchOutcome::Running;
     }
 
-    // 16. Account refresh and 17. task-result polling. Not built yet: AccountClient.
+    // 14. Push-to-talk detection.
+    createHotkey();
+
+    // 15. Preview: the notch frozen in one state.
+    if (isSet("PELLO_PREVIEW")) {
+        m_preview = std::make_unique<NotchPreview>(m_state, qEnvironmentVariable("PELLO_PREVIEW"));
+        return LaunchOutcome::Running;
+    }
+
+    // 16. Account refresh and 17. task-result polling. Not built yet: the account client.
 
     // 18. First run shows the onboarding (not built yet); otherwise ask for the microphone.
     if (m_settings->onboardingDone() && !isSet("PELLO_ONBOARDING"))
-        requestPermissions();
+        m_conversation->requestPermissions();
     else
         qCInfo(lcApp) << "onboarding not available in this build yet";
 
@@ -98,32 +151,59 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 
 std::optional<int> AppDelegate::runDeveloperRender()
 {
-    for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON", "PELLO_SNAPSHOTS"}) {
+    for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON"}) {
         if (isSet(name)) {
-            qCCritical(lcApp) << name << "is set, but this build cannot render artwork yet";
+            qCCritical(lcApp) << name << "is set, but this build cannot render that artwork yet";
             return 1;
         }
     }
+    if (isSet("PELLO_SNAPSHOTS"))
+        return DesignSnapshots::render(qEnvironmentVariable("PELLO_SNAPSHOTS")) ? 0 : 1;
     return std::nullopt;
+}
+
+void AppDelegate::createConversation()
+{
+    m_snapshot = std::make_unique<ScreenSnapshot>(*m_services.screens, *m_services.permissions, m_ownWindows,
+                                                  std::move(m_services.screenCapture));
+    m_screenshots = std::make_unique<SnapshotScreenshots>(*m_snapshot, *m_services.permissions);
+    if (m_services.sounds)
+        m_sounds = std::make_unique<SystemSounds>();
+    else
+        m_sounds = std::make_unique<Silence>();
+    m_dictation = std::make_unique<LiveDictation>(std::move(m_services.textInput), *QGuiApplication::clipboard());
+    auto voice = std::make_unique<VoiceClient>(m_state, *m_settings, m_services.makeRoom());
+    voice->setScreenshots(m_screenshots.get());
+    m_conversation = std::make_unique<Conversation>(m_state, *m_settings, std::move(voice), *m_services.permissions,
+                                                    *m_sounds, *m_dictation, m_services.historyPath,
+                                                    Conversation::Timing{});
 }
 
 void AppDelegate::buildPanelActions()
 {
     QPointer<AppDelegate> self(this);
-    m_panelActions.send = [](const QString &) {
-        qCWarning(lcApp) << "a typed question needs the conversation, which this build does not have yet";
+    m_panelActions.send = [self](const QString &text) {
+        if (self)
+            self->m_conversation->ask(text);
     };
     m_panelActions.clearHistory = [self] {
         if (!self)
             return;
         self->m_state.setHistory({});
-        // The history file is rewritten empty by the chat archive once it exists.
+        // Written even with keeping off, so the file holds an empty list.
+        ChatArchive::save({}, true, self->m_services.historyPath);
     };
-    m_panelActions.quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
-    m_panelActions.preview = [](QString voice) -> QCoro::Task<> {
-        // Errors of a voice preview are never shown; without an agent link there is nothing to play.
-        Q_UNUSED(voice);
-        co_return;
+    m_panelActions.quit = [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    m_panelActions.preview = [self](QString voice) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        try {
+            co_await self->m_conversation->voice().preview(voice);
+        } catch (const std::exception &error) {
+            qCDebug(lcApp) << "voice preview:" << describeError(error);
+        }
     };
 }
 
@@ -146,8 +226,9 @@ void AppDelegate::subscribeSettingsPush()
     // Restarting the timer on every change sends one update per burst, with the values current when it fires.
     connect(m_settings.get(), &PelloSettings::willChange, &m_settingsPush, qOverload<>(&QTimer::start));
     connect(&m_settingsPush, &QTimer::timeout, this, [this] {
-        // The agent link's applySettings runs here once it exists.
         Q_EMIT settingsPushed();
+        if (m_conversation)
+            m_conversation->voice().applySettings();
     });
 }
 
@@ -159,12 +240,44 @@ void AppDelegate::subscribeEdgeGlow()
         if (m_glowActive == active)
             return;
         m_glowActive = active;
+        if (m_glow)
+            m_glow->update(active);
         Q_EMIT glowUpdated(active);
     };
     connect(&m_state, &PelloState::phaseChanged, this, deliver);
     connect(&m_state, &PelloState::micLiveChanged, this, deliver);
     connect(m_settings.get(), &PelloSettings::edgeGlowChanged, this, deliver);
     deliver();
+}
+
+void AppDelegate::createHotkey()
+{
+    std::unique_ptr<platform::KeyState> keys = std::move(m_services.keyState);
+    if (!keys)
+        keys = platform::createKeyState();
+    m_hotkey = std::make_unique<PushToTalkSampler>(std::move(keys));
+    PushToTalkHotkey &hotkey = m_hotkey->hotkey();
+    Conversation *conversation = m_conversation.get();
+    using Mode = PushToTalkHotkey::Mode;
+    hotkey.onPress = [conversation](Mode mode) {
+        if (mode == Mode::Pello)
+            conversation->begin();
+        else
+            conversation->beginDictation();
+    };
+    hotkey.onRelease = [conversation](Mode mode) {
+        if (mode == Mode::Pello)
+            conversation->end();
+        else
+            conversation->endDictation();
+    };
+    hotkey.onAbort = [conversation](Mode) { conversation->abort(); };
+    hotkey.onControlDown = [conversation] { conversation->voice().prepare(); };
+    QPointer<AppDelegate> self(this);
+    hotkey.onEscape = [self] {
+        if (self)
+            self->handleEscape();
+    };
 }
 
 AppDelegate::EscapeAction AppDelegate::handleEscape()
@@ -179,8 +292,7 @@ AppDelegate::EscapeAction AppDelegate::handleEscape()
         return EscapeAction::ClearNotice;
     }
     if (m_state.isBusy() || m_state.pointer()) {
-        // The conversation's stop, once it exists.
-        Q_EMIT stopRequested();
+        m_conversation->stop();
         return EscapeAction::Stop;
     }
     return EscapeAction::None;
@@ -192,9 +304,66 @@ void AppDelegate::handleArguments(const QStringList &arguments)
     qCInfo(lcApp) << "a second start handed over" << arguments.size() << "argument(s)";
 }
 
-void AppDelegate::requestPermissions()
+// ---- self-test ---------------------------------------------------------------------------------
+
+namespace {
+void printLine(const QString &line)
 {
-    using Status = platform::PermissionService::Status;
-    if (m_services.permissions->status(Permission::Microphone) == Status::NotDetermined)
-        m_services.permissions->request(Permission::Microphone);
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QCoro::Task<> finishSelfTest(QPointer<AppDelegate> delegate)
+{
+    if (!delegate || !delegate->conversation())
+        co_return;
+    VoiceClient &voice = delegate->conversation()->voice();
+    voice.stopIdleTimer();
+    co_await voice.room().disconnect();
+    if (!delegate)
+        co_return;
+    delegate->state().setConnection(PelloConnection::Kind::Offline);
+    QCoreApplication::exit(0);
+}
+} // namespace
+
+void AppDelegate::selfTest(const QString &question)
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    auto lastReply = std::make_shared<QString>();
+    connect(&m_state, &PelloState::replyChanged, this, [this, started, lastReply] {
+        const QString reply = m_state.reply();
+        if (!reply.isEmpty() && lastReply->isEmpty())
+            printLine(u"first text after %1s"_s.arg(double(started->elapsed()) / 1000.0, 0, 'f', 2));
+        *lastReply = reply;
+    });
+    printLine(u"connection: "_s + m_state.connection().description());
+    connect(&m_state, &PelloState::connectionChanged, this,
+            [this] { printLine(u"connection: "_s + m_state.connection().description()); });
+    printLine(u"phase: "_s + m_state.phase().description());
+    connect(&m_state, &PelloState::phaseChanged, this,
+            [this] { printLine(u"phase: "_s + m_state.phase().description()); });
+    // The usage report comes at the end of the answer; the first change ends the test.
+    auto reported = std::make_shared<bool>(false);
+    connect(&m_state, &PelloState::usageChanged, this, [this, lastReply, reported] {
+        if (std::exchange(*reported, true))
+            return;
+        const PelloUsage usage = m_state.usage();
+        printLine(u"usage: cost $%1, session %2s, tts %3 chars"_s.arg(usage.costUsd, 0, 'f', 4)
+                      .arg(usage.sessionSeconds, 0, 'f', 0)
+                      .arg(usage.ttsCharacters));
+        printLine(u"reply: "_s + *lastReply);
+        QStringList turns;
+        for (const ChatTurn &turn : m_state.history())
+            turns.append(u"\"%1 -> %2\""_s.arg(turn.question, turn.answer));
+        printLine(u"history: ["_s + turns.join(u", "_s) + u"]"_s);
+        finishSelfTest(this);
+    });
+    m_conversation->ask(question);
+    QTimer::singleShot(m_options.selfTestTimeout, this, [lastReply] {
+        printLine(u"timeout; reply so far: "_s + *lastReply);
+        QCoreApplication::exit(1);
+    });
 }

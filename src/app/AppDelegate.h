@@ -2,23 +2,40 @@
 
 #include "PelloSettings.h"
 #include "PelloState.h"
+#include "agent/SnapshotScreenshots.h"
+#include "computer/ScreenSnapshot.h"
+#include "livekit/Room.h"
 #include "panel/PanelActions.h"
+#include "platform/KeyState.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionService.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
+#include "platform/TextInput.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class Conversation;
+class DictationOutput;
+class EdgeGlowController;
+class NotchPreview;
+class NotchWindowController;
+class PushToTalkSampler;
+class SoundPlayer;
 
 // The single place that creates Pello's long-lived components and wires them together.
 class AppDelegate : public QObject
 {
     Q_OBJECT
 public:
+    // The system services and factories the components are built from. Anything left empty is taken
+    // from the platform (tests pass their own).
     struct Services
     {
         std::unique_ptr<platform::Screens> screens;
@@ -26,6 +43,17 @@ public:
         std::unique_ptr<platform::PermissionService> permissions;
         // The settings database; the user's own when empty.
         std::unique_ptr<QSettings> settingsStore;
+        std::unique_ptr<platform::ScreenCapture> screenCapture;
+        std::unique_ptr<platform::TextInput> textInput;
+        std::unique_ptr<platform::KeyState> keyState;
+        // The agent's room; LiveKit's client library when empty.
+        std::function<std::unique_ptr<lk::Room>()> makeRoom;
+        // chat.json in Pello's data folder when empty.
+        QString historyPath;
+        // The notch and glow windows; off for headless tests.
+        bool windows = true;
+        // Start and stop sounds; off for headless tests.
+        bool sounds = true;
     };
     // The platform's real services.
     [[nodiscard]] static Services platformServices();
@@ -33,6 +61,7 @@ public:
     struct Options
     {
         std::chrono::milliseconds settingsDebounce{400};
+        std::chrono::milliseconds selfTestTimeout{45'000};
     };
 
     // What the launch sequence decided about the process.
@@ -59,27 +88,40 @@ public:
     [[nodiscard]] PelloSettings &settings() { return *m_settings; }
     [[nodiscard]] PanelActions &panelActions() { return m_panelActions; }
     [[nodiscard]] platform::Screens &screens() { return *m_services.screens; }
+    [[nodiscard]] Conversation *conversation() { return m_conversation.get(); }
+    [[nodiscard]] PushToTalkSampler *hotkey() { return m_hotkey.get(); }
 
 Q_SIGNALS:
     // Seams for components that plug in at their launch step.
     void settingsPushed();
     void overlayCleared();
     void glowUpdated(bool active);
-    void stopRequested();
 
 private:
     std::optional<int> runDeveloperRender();
+    void createConversation();
     void buildPanelActions();
     void subscribePointerGone();
     void subscribeSettingsPush();
     void subscribeEdgeGlow();
-    void requestPermissions();
+    void createHotkey();
+    void selfTest(const QString &question);
 
     Services m_services;
     Options m_options;
     PelloState m_state;
     std::unique_ptr<PelloSettings> m_settings;
+    OwnWindows m_ownWindows;
+    std::unique_ptr<ScreenSnapshot> m_snapshot;
+    std::unique_ptr<SnapshotScreenshots> m_screenshots;
+    std::unique_ptr<SoundPlayer> m_sounds;
+    std::unique_ptr<DictationOutput> m_dictation;
+    std::unique_ptr<Conversation> m_conversation;
     PanelActions m_panelActions;
+    std::unique_ptr<NotchWindowController> m_notch;
+    std::unique_ptr<EdgeGlowController> m_glow;
+    std::unique_ptr<PushToTalkSampler> m_hotkey;
+    std::unique_ptr<NotchPreview> m_preview;
     QTimer m_settingsPush;
     std::optional<bool> m_pointerEmpty;
     std::optional<bool> m_glowActive;

@@ -1,0 +1,12 @@
+#include "LiveDictation.h"
+
+#include "platform/TextInput.h"
+
+LiveDictation::LiveDictation(std::unique_ptr<platform::TextInput> input, QClipboard &clipboard)
+    : m_input(std::move(input))
+    , m_typer(*m_input)
+    , m_inserter(*m_input, clipboard)
+{
+}
+
+LiveDictation::~LiveDictation() = default;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ConversationPorts.h"
+#include "LiveTyper.h"
+#include "TextInserter.h"
+
+#include <memory>
+
+namespace platform {
+class TextInput;
+}
+
+// Dictated text into the focused application: typed live, or pasted from the clipboard.
+class LiveDictation : public DictationOutput
+{
+public:
+    LiveDictation(std::unique_ptr<platform::TextInput> input, QClipboard &clipboard);
+    ~LiveDictation() override;
+
+    void resetTyped() override { m_typer.reset(); }
+    void show(const QString &text) override { m_typer.show(text); }
+    bool insert(const QString &text) override { return m_inserter.insert(text) == TextInserter::Result::pasted; }
+
+private:
+    std::unique_ptr<platform::TextInput> m_input;
+    LiveTyper m_typer;
+    TextInserter m_inserter;
+};
