@@ -1,0 +1,319 @@
+#include "LiveKitRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// The real executable on the test desktop, driven like a user drives it: modifier keys held through
+// xdotool, the scripted agent as the peer in a room of the test's own, the results read back from the
+// agent's events, the history file, the log and the screen.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    // One started pello with a home of its own; its standard output and error are collected as they come.
+    struct Pello
+    {
+        QTemporaryDir home;
+        QByteArray output;
+        QProcess process;
+
+        ~Pello()
+        {
+            if (process.state() == QProcess::NotRunning)
+                return;
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(2000);
+        }
+        [[nodiscard]] QString chatPath() const { return home.filePath(u"data/Tarvo Pello/chat.json"_s); }
+        [[nodiscard]] QString log() const { return QString::fromUtf8(output); }
+    };
+
+    rig::ServerInfo m_server;
+
+    static bool xdotool(const QStringList &arguments)
+    {
+        return QProcess::execute(u"xdotool"_s, arguments) == 0;
+    }
+
+    // Modifier keys are shared by the whole desktop: never leave one held for the next case.
+    static void releaseKeys() { xdotool({u"keyup"_s, u"ctrl"_s, u"alt"_s}); }
+
+    [[nodiscard]] QString newRoom() const { return u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128); }
+
+    bool startAgent(rig::ScriptedAgent &agent, const QString &room, const QString &identity = u"agent"_s,
+                    bool agentKind = true)
+    {
+        rig::ScriptedAgent::Options options;
+        options.server = m_server;
+        options.room = room;
+        options.identity = identity;
+        options.agentKind = agentKind;
+        return agent.start(options) && agent.waitReady();
+    }
+
+    static bool registerMethod(rig::ScriptedAgent &agent, const QString &method, QJsonObject script)
+    {
+        script.insert(u"cmd"_s, u"register_rpc"_s);
+        script.insert(u"method"_s, method);
+        const auto done = agent.request(script);
+        return done && done->value(u"ok"_s).toBool();
+    }
+
+    void startPello(Pello &pello, const QString &room)
+    {
+        const QString session = pello.home.filePath(u"dev-session.json"_s);
+        QVERIFY(rig::writeDevSession(session, m_server.url,
+                                     rig::mintToken(m_server.key, m_server.secret, {u"user"_s, room})));
+        const QString run = pello.home.filePath(u"run"_s);
+        QDir().mkpath(run);
+        QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PELLO_DEV_SESSION"_s, session);
+        env.insert(u"XDG_RUNTIME_DIR"_s, run);
+        env.insert(u"XDG_CONFIG_HOME"_s, pello.home.filePath(u"config"_s));
+        env.insert(u"XDG_DATA_HOME"_s, pello.home.filePath(u"data"_s));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        pello.process.setProcessEnvironment(env);
+        pello.process.setProcessChannelMode(QProcess::MergedChannels);
+        connect(&pello.process, &QProcess::readyRead, this,
+                [&pello] { pello.output += pello.process.readAll(); });
+        pello.process.start(QStringLiteral(PELLO_BINARY), {});
+        QVERIFY(pello.process.waitForStarted());
+        // Its windows up and its key sampling running before the first key goes down.
+        QTest::qWait(1500);
+        QVERIFY2(pello.process.state() == QProcess::Running, qPrintable(pello.log()));
+    }
+
+    // Holds Control and Option until the agent has been told a turn started, a little longer, then lets go.
+    static void talk(rig::ScriptedAgent &agent, std::optional<QJsonObject> &turnStart)
+    {
+        QVERIFY(xdotool({u"keydown"_s, u"ctrl+alt"_s}));
+        turnStart = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.turn.start";
+        });
+        QTest::qWait(1500);
+        QVERIFY(xdotool({u"keyup"_s, u"ctrl+alt"_s}));
+    }
+
+    static std::optional<QJsonArray> readHistory(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        if (!document.isArray())
+            return std::nullopt;
+        return document.array();
+    }
+
+    static QImage grabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    static qsizetype differingPixels(const QImage &a, const QImage &b)
+    {
+        if (a.size() != b.size())
+            return a.width() * a.height();
+        const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+        qsizetype count = 0;
+        for (int row = 0; row < x.height(); ++row) {
+            const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+            const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+            for (int column = 0; column < x.width(); ++column)
+                count += p[column] != q[column];
+        }
+        return count;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const std::optional<rig::ServerInfo> server = rig::sharedServer();
+        if (!server || QGuiApplication::platformName() != u"xcb")
+            QSKIP("needs the test environment's LiveKit server and X display");
+        if (QProcess::execute(u"xdotool"_s, {u"version"_s}) != 0)
+            QSKIP("needs xdotool");
+        m_server = *server;
+    }
+
+    void cleanup() { releaseKeys(); }
+
+    // A spoken turn: start, screenshot, end; the reply streamed while the end is pending lands in the
+    // history file with the turn.
+    void spokenTurnReachesAgentAndHistory()
+    {
+        const QString room = newRoom();
+        rig::ScriptedAgent agent;
+        QVERIFY(startAgent(agent, room));
+        QVERIFY(registerMethod(agent, u"pello.turn.start"_s, {{u"reply"_s, u"{\"ok\":true}"_s}}));
+        // The answer to the end waits, so the reply below arrives while the turn is still open.
+        QVERIFY(registerMethod(agent, u"pello.turn.end"_s, {{u"reply"_s, u"{\"ok\":true}"_s}, {u"delay_ms"_s, 2500}}));
+
+        Pello pello;
+        startPello(pello, room);
+        if (QTest::currentTestFailed())
+            return;
+
+        std::optional<QJsonObject> turnStart;
+        talk(agent, turnStart);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(turnStart, qPrintable(pello.log()));
+        QCOMPARE(turnStart->value(u"caller"_s).toString(), u"user"_s);
+
+        const auto screen = agent.waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
+            return e.value(u"topic"_s).toString() == u"pello.screen";
+        });
+        QVERIFY2(screen, qPrintable(pello.log()));
+        QCOMPARE(screen->value(u"mime_type"_s).toString(), u"image/jpeg"_s);
+        QVERIFY(screen->value(u"size"_s).toInt() > 1000);
+        QVERIFY(screen->value(u"attributes"_s).toObject().value(u"width"_s).toString().toInt() > 0);
+
+        const auto turnEnd = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.turn.end";
+        });
+        QVERIFY2(turnEnd, qPrintable(pello.log()));
+
+        const QString reply = u"Oben links ist das Menü."_s;
+        const auto sent = agent.sendText(u"lk.transcription"_s, {u"Oben "_s, u"links ist "_s, u"das Menü."_s},
+                                         {{u"lk.segment_id"_s, u"reply-1"_s}, {u"lk.transcription_final"_s, u"true"_s}},
+                                         50);
+        QVERIFY(sent && sent->value(u"ok"_s).toBool());
+        const auto usage = agent.publishData(u"pello.usage"_s,
+                                             R"({"llmInputTokens":40,"llmOutputTokens":20,"ttsCharacters":24,)"
+                                             R"("sessionSeconds":3.0,"turns":1,"costUsd":0.0012})");
+        QVERIFY(usage && usage->value(u"ok"_s).toBool());
+
+        std::optional<QJsonArray> history;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     history = readHistory(pello.chatPath());
+                     return history && !history->isEmpty()
+                            && history->last().toObject().value(u"answer"_s).toString() == reply;
+                 }, 10'000),
+                 qPrintable(pello.log() + u"\nhistory: "_s
+                            + QString::fromUtf8(history ? QJsonDocument(*history).toJson() : "none")));
+        QCOMPARE(history->size(), 1);
+        const QJsonObject turn = history->first().toObject();
+        QCOMPARE(turn.value(u"question"_s).toString(), u"…"_s); // nothing transcribed the silent microphone
+        QCOMPARE(turn.value(u"spoken"_s).toBool(), true);
+        QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));
+    }
+
+    // The agent refuses the end of the turn: the failure is logged, the notch shows it, and after its
+    // four seconds the screen is back to how it looked before the turn.
+    void failedTurnShowsNoticeAndClears()
+    {
+        const QString room = newRoom();
+        rig::ScriptedAgent agent;
+        QVERIFY(startAgent(agent, room));
+        QVERIFY(registerMethod(agent, u"pello.turn.start"_s, {{u"reply"_s, u"{\"ok\":true}"_s}}));
+        QVERIFY(registerMethod(agent, u"pello.turn.end"_s,
+                               {{u"error"_s, QJsonObject{{u"code"_s, 1500}, {u"message"_s, u"Modell nicht erreichbar"_s}}}}));
+
+        Pello pello;
+        startPello(pello, room);
+        if (QTest::currentTestFailed())
+            return;
+        const QImage before = grabScreen();
+
+        std::optional<QJsonObject> turnStart;
+        talk(agent, turnStart);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(turnStart, qPrintable(pello.log()));
+        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.turn.end";
+        }));
+        QVERIFY2(QTest::qWaitFor([&] { return pello.log().contains(u"failed:"_s); }, 10'000), qPrintable(pello.log()));
+        const QString failure = pello.log().section(u"failed:"_s, 1).section(u'\n', 0, 0);
+        QVERIFY2(failure.contains(u"Modell nicht erreichbar"_s), qPrintable(pello.log()));
+
+        // The notice is on screen now …
+        QTest::qWait(800);
+        const QImage failed = grabScreen();
+        QVERIFY2(differingPixels(before, failed) > 100, "the failure left the screen as it was");
+        // … and gone after its four seconds; the notch eases back, so allow it some time to settle.
+        QImage after;
+        const bool cleared = QTest::qWaitFor([&] {
+            after = grabScreen();
+            return differingPixels(before, after) < 50;
+        }, 8000);
+        if (!cleared) {
+            before.save(u"/tmp/tst_e2e-before.png"_s);
+            failed.save(u"/tmp/tst_e2e-failed.png"_s);
+            after.save(u"/tmp/tst_e2e-after.png"_s);
+        }
+        QVERIFY2(cleared, "the notice did not clear (screens in /tmp/tst_e2e-*.png)");
+    }
+
+    // Control alone dictates: the words the agent returns at the end are typed into the focused field.
+    void dictationTypesIntoFocusedField()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            Window {
+                x: 200; y: 300; width: 480; height: 80; visible: true; title: "e2e-field"
+                TextInput { objectName: "field"; anchors.fill: parent; focus: true; font.pixelSize: 20 }
+            })", QUrl());
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QObject *field = window->findChild<QObject *>(u"field"_s);
+        QVERIFY(field);
+
+        const QString room = newRoom();
+        rig::ScriptedAgent agent;
+        QVERIFY(startAgent(agent, room));
+        QVERIFY(registerMethod(agent, u"pello.dictate.start"_s, {{u"reply"_s, u"{\"ok\":true}"_s}}));
+        QVERIFY(registerMethod(agent, u"pello.dictate.end"_s, {{u"reply"_s, u"{\"text\":\"Hallo Wald\"}"_s}}));
+        // The speech recogniser's words come from a participant that is not the agent.
+        rig::ScriptedAgent recogniser;
+        QVERIFY(startAgent(recogniser, room, u"stt"_s, false));
+
+        Pello pello;
+        startPello(pello, room);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // No window manager on the test desktop: focus the window directly.
+        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(window->winId())}));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window.get());
+
+        QVERIFY(xdotool({u"keydown"_s, u"ctrl"_s}));
+        const auto start = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.dictate.start";
+        });
+        QVERIFY2(start, qPrintable(pello.log()));
+        const auto words = recogniser.sendText(u"lk.transcription"_s, {u"Hallo"_s}, {{u"lk.segment_id"_s, u"seg-1"_s}});
+        QVERIFY(words && words->value(u"ok"_s).toBool());
+        QTest::qWait(700);
+        QVERIFY(xdotool({u"keyup"_s, u"ctrl"_s}));
+        QVERIFY2(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.dictate.end";
+        }), qPrintable(pello.log()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), u"Hallo Wald"_s, 10'000);
+        QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
