@@ -144,7 +144,7 @@ class TestConversation : public QObject
         m_overlay = FakeOverlay();
         m_computer = FakeComputer();
         m_conversation = std::make_unique<Conversation>(*m_state, *m_settings, std::move(voice), m_permissions, m_sounds,
-                                                        m_dictation, historyPath(), Conversation::Timing{60ms, 120ms});
+                                                        m_dictation, historyPath(), Conversation::Timing{150ms, 900ms});
         m_conversation->setOverlay(&m_overlay);
         m_conversation->setComputer(&m_computer);
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
         m_room->connectError.reset();
         m_conversation->begin();
         QCOMPARE(m_state->phase(), PelloPhase(Phase::Listening));
-        QTest::qWait(100); // past the 60 ms reset
+        QTest::qWait(250); // past the 150 ms reset
         QCOMPARE(m_state->phase(), PelloPhase(Phase::Listening));
         QVERIFY(m_state->notice()); // the notice stays until its own timer, which was cancelled
     }
@@ -269,8 +269,8 @@ private Q_SLOTS:
         m_conversation->end();
         QTRY_COMPARE(m_state->phase().kind(), Phase::Failed);
         QCOMPARE(m_state->notice()->title, u"Kontingent aufgebraucht"_s);
-        QTest::qWait(80);
-        QCOMPARE(m_state->phase().kind(), Phase::Failed); // still shown past the ordinary 60 ms
+        QTest::qWait(300);
+        QCOMPARE(m_state->phase().kind(), Phase::Failed); // still shown well past the ordinary 150 ms
         QTRY_COMPARE(m_state->phase(), PelloPhase(Phase::Idle));
         QCOMPARE(ChatArchive::load(true, historyPath()).size(), 1); // a failed turn is still saved
     }

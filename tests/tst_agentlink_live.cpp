@@ -1,0 +1,294 @@
+#include "LiveKitRig.h"
+#include "agent/PelloError.h"
+#include "agent/SnapshotScreenshots.h"
+#include "agent/VoiceClient.h"
+#include "app/PelloSettings.h"
+#include "app/PelloState.h"
+#include "computer/ScreenSnapshot.h"
+#include "livekit/LiveKitRoom.h"
+#include "platform/PermissionService.h"
+#include "platform/ScreenCapture.h"
+#include "platform/Screens.h"
+#include "support/FakeLoginItem.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+// Runs a task to completion, returning its error text (empty on success).
+QString run(QCoro::Task<> task, std::chrono::milliseconds timeout = 40s)
+{
+    auto state = std::make_shared<std::pair<bool, QString>>(false, QString());
+    [](QCoro::Task<> t, std::shared_ptr<std::pair<bool, QString>> s) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception &e) {
+            s->second = describeError(e);
+        }
+        s->first = true;
+    }(std::move(task), state);
+    if (!QTest::qWaitFor([&] { return state->first; }, int(timeout.count())))
+        return u"timed out"_s;
+    return state->second;
+}
+
+QJsonObject json(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+} // namespace
+
+// The agent link over LiveKit's real client library, against the real server and the scripted agent.
+class TestAgentLinkLive : public QObject
+{
+    Q_OBJECT
+    std::optional<rig::ServerInfo> m_server;
+    QTemporaryDir m_dir;
+    FakeLoginItem m_login;
+    std::unique_ptr<PelloState> m_state;
+    std::unique_ptr<PelloSettings> m_settings;
+    std::unique_ptr<platform::Screens> m_screens;
+    std::unique_ptr<platform::PermissionService> m_permissions;
+    OwnWindows m_ownWindows;
+    std::unique_ptr<ScreenSnapshot> m_snapshot;
+    std::unique_ptr<SnapshotScreenshots> m_screenshots;
+    std::unique_ptr<VoiceClient> m_client;
+    QString m_room;
+    QList<PelloConnection> m_connections;
+
+    rig::ScriptedAgent::Options agentOptions(const QString &identity = u"agent"_s, bool agentKind = true)
+    {
+        rig::ScriptedAgent::Options options;
+        options.server = *m_server;
+        options.room = m_room;
+        options.identity = identity;
+        options.agentKind = agentKind;
+        return options;
+    }
+
+    void makeClient(const rig::ServerInfo &server, VoiceClient::Timing timing = {})
+    {
+        const QString session = m_dir.filePath(u"session.json"_s);
+        QVERIFY(rig::writeDevSession(session, server.url, rig::mintToken(server.key, server.secret, {u"user"_s, m_room})));
+        qputenv("PELLO_DEV_SESSION", session.toUtf8());
+        m_client = std::make_unique<VoiceClient>(*m_state, *m_settings, std::make_unique<lk::LiveKitRoom>(), timing);
+        m_client->setScreenshots(m_screenshots.get());
+        connect(m_state.get(), &PelloState::connectionChanged, this, [this] { m_connections << m_state->connection(); });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = rig::sharedServer();
+        if (!m_server || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs the test environment's LiveKit server and X display");
+        m_screens = platform::createScreens();
+        m_permissions = platform::createPermissionService();
+        m_snapshot = std::make_unique<ScreenSnapshot>(*m_screens, *m_permissions, m_ownWindows, platform::createScreenCapture());
+        m_screenshots = std::make_unique<SnapshotScreenshots>(*m_snapshot, *m_permissions);
+    }
+
+    void init()
+    {
+        m_room = u"link-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        m_state = std::make_unique<PelloState>();
+        m_settings = std::make_unique<PelloSettings>(&m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
+        m_connections.clear();
+        makeClient(*m_server);
+    }
+
+    void cleanup() { m_client.reset(); }
+
+    void agentKindPreferredOverEarlierParticipant()
+    {
+        rig::ScriptedAgent human, agent;
+        QVERIFY(human.start(agentOptions(u"human"_s, false)) && human.waitReady());
+        QVERIFY(agent.start(agentOptions()) && agent.waitReady());
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_client->agentIdentity(), std::optional(u"agent"_s));
+        QCOMPARE(m_state->connection(), PelloConnection(PelloConnection::Kind::Online));
+    }
+
+    void lateAgentIsFoundAndCallersShareOneAttempt()
+    {
+        rig::ScriptedAgent agent;
+        rig::ScriptedAgent::Options options = agentOptions();
+        options.joinDelaySeconds = 3;
+        QVERIFY(agent.start(options));
+        QString first = u"pending"_s, second = u"pending"_s;
+        bool firstDone = false, secondDone = false;
+        auto call = [](VoiceClient *c, QString &error, bool &done) -> QCoro::Task<> {
+            try {
+                co_await c->ensureConnected();
+                error.clear();
+            } catch (const std::exception &e) {
+                error = describeError(e);
+            }
+            done = true;
+        };
+        call(m_client.get(), first, firstDone);
+        call(m_client.get(), second, secondDone);
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone && secondDone, 20000);
+        QCOMPARE(first, QString());
+        QCOMPARE(second, QString());
+        QCOMPARE(m_connections, (QList<PelloConnection>{PelloConnection::Kind::Connecting, PelloConnection::Kind::Online}));
+    }
+
+    void missingAgentFailsAfterOneReconnect()
+    {
+        VoiceClient::Timing timing;
+        timing.agentChecks = 15; // 1.5 s per wait instead of 8 s
+        makeClient(*m_server, timing);
+        QCOMPARE(run(m_client->ensureConnected()), PelloError::descriptionOf(PelloError::Kind::NoAgent));
+        QCOMPARE(m_state->connection(), PelloConnection::failed(PelloError::descriptionOf(PelloError::Kind::NoAgent)));
+    }
+
+    void missingSessionFile()
+    {
+        qputenv("PELLO_DEV_SESSION", m_dir.filePath(u"nothing.json"_s).toUtf8());
+        QCOMPARE(run(m_client->ensureConnected()), PelloError::descriptionOf(PelloError::Kind::NoSession));
+    }
+
+    void killedServerGoesOfflineAndTheNextCallReconnects()
+    {
+        rig::LiveKitServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        makeClient(server.info());
+        {
+            rig::ScriptedAgent agent;
+            rig::ScriptedAgent::Options options = agentOptions();
+            options.server = server.info();
+            QVERIFY(agent.start(options) && agent.waitReady());
+            QCOMPARE(run(m_client->ensureConnected()), QString());
+            server.kill();
+            QTRY_COMPARE_WITH_TIMEOUT(m_state->connection(), PelloConnection(PelloConnection::Kind::Offline), 40000);
+        }
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        rig::ScriptedAgent agent;
+        rig::ScriptedAgent::Options options = agentOptions();
+        options.server = server.info();
+        QVERIFY(agent.start(options) && agent.waitReady());
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_state->connection(), PelloConnection(PelloConnection::Kind::Online));
+        server.stop();
+    }
+
+    void methodsInvokedByTheAgent()
+    {
+        rig::ScriptedAgent agent;
+        QVERIFY(agent.start(agentOptions()) && agent.waitReady());
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+
+        // Before the application installs its computer handler.
+        auto reply = agent.performRpc(u"user"_s, u"pello.computer.click"_s, u"{\"x\":0.5,\"y\":0.5}"_s);
+        QVERIFY(reply && reply->value(u"ok"_s).toBool());
+        QCOMPARE(json(reply->value(u"response"_s).toString()), (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"unsupported"_s}}));
+
+        QList<QPair<QString, QJsonObject>> seen;
+        m_client->onUI = [&seen](QString suffix, QJsonObject arguments) -> QCoro::Task<QJsonObject> {
+            seen.append({suffix, arguments});
+            co_return QJsonObject{{u"ok"_s, true}};
+        };
+        reply = agent.performRpc(u"user"_s, u"pello.ui.whiteboard.open"_s, u"[1,2]"_s);
+        QCOMPARE(json(reply->value(u"response"_s).toString()), (QJsonObject{{u"ok"_s, true}}));
+        QCOMPARE(seen, (QList<QPair<QString, QJsonObject>>{{u"whiteboard.open"_s, QJsonObject()}}));
+
+        // Screenshots: the stream carries the request id and is sent before the reply.
+        const auto screenshot = [&](const QString &payload) {
+            const qsizetype before = agent.events().size();
+            const auto done = agent.performRpc(u"user"_s, u"pello.computer.screenshot"_s, payload);
+            const auto stream = agent.waitFor(u"byte_stream"_s);
+            const QList<QJsonObject> events = agent.events().mid(before);
+            qsizetype streamAt = -1, doneAt = -1;
+            for (qsizetype i = 0; i < events.size(); ++i) {
+                if (events.at(i).value(u"event"_s).toString() == u"byte_stream" && streamAt < 0)
+                    streamAt = i;
+                if (events.at(i).value(u"event"_s).toString() == u"done" && doneAt < 0)
+                    doneAt = i;
+            }
+            return std::tuple(done, stream, streamAt >= 0 && streamAt < doneAt);
+        };
+        auto [done, stream, streamFirst] = screenshot(u"{\"requestId\":\"req-42\"}"_s);
+        QVERIFY(done && stream);
+        const QJsonObject result = json(done->value(u"response"_s).toString());
+        QCOMPARE(result.value(u"ok"_s).toBool(), true);
+        const QJsonObject attributes = stream->value(u"attributes"_s).toObject();
+        QCOMPARE(attributes.value(u"requestId"_s).toString(), u"req-42"_s);
+        QCOMPARE(attributes.value(u"width"_s).toString().toInt(), result.value(u"width"_s).toInt());
+        QCOMPARE(attributes.value(u"height"_s).toString().toInt(), result.value(u"height"_s).toInt());
+        QVERIFY(attributes.value(u"scale"_s).toString().contains(u'.'));
+        QCOMPARE(stream->value(u"topic"_s).toString(), u"pello.screen"_s);
+        QCOMPARE(stream->value(u"mime_type"_s).toString(), u"image/jpeg"_s);
+        QVERIFY(streamFirst);
+        // Without a request id in the payload the stream carries the RPC's own id.
+        auto [done2, stream2, streamFirst2] = screenshot(u"{}"_s);
+        QVERIFY(done2 && stream2);
+        QVERIFY(!stream2->value(u"attributes"_s).toObject().value(u"requestId"_s).toString().isEmpty());
+        Q_UNUSED(streamFirst2);
+    }
+
+    void callsTranscriptsAndState()
+    {
+        rig::ScriptedAgent agent;
+        QVERIFY(agent.start(agentOptions()) && agent.waitReady());
+        for (const char *method : {"pello.turn.start", "pello.turn.end", "pello.settings", "pello.stop"})
+            QVERIFY(agent.registerRpc(QString::fromLatin1(method), u"{\"ok\":true}"_s));
+        QVERIFY(agent.registerRpc(u"pello.voices"_s, u"{\"voices\":[{\"name\":\"Anna\"},{\"name\":\"Ben\",\"description\":\"ruhig\"}]}"_s));
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.voices"; }));
+        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.settings"; }));
+        QCOMPARE(m_settings->voice(), u"Anna"_s);
+
+        // A turn with ink: exactly one screenshot, before "pello.turn.end".
+        m_client->beginTurnRecord(u"Wo?"_s, true);
+        const qsizetype before = agent.events().size();
+        QCOMPARE(run(m_client->endTurn(Ink{{{QPointF(0, 0), QPointF(1, 1)}}, QRectF()})), QString());
+        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.turn.end"; }));
+        QVERIFY(agent.waitFor(u"byte_stream"_s));
+        QVERIFY(!agent.waitFor(u"byte_stream"_s, {}, 500ms));
+        QStringList order;
+        for (const QJsonObject &e : agent.events().mid(before)) {
+            if (e.value(u"event"_s).toString() == u"byte_stream" || (e.value(u"event"_s).toString() == u"rpc_invoked"))
+                order << e.value(u"event"_s).toString();
+        }
+        QCOMPARE(order, (QStringList{u"byte_stream"_s, u"rpc_invoked"_s}));
+
+        // The agent answers: state, reply chunks, usage.
+        QVERIFY(agent.setAttributes({{u"lk.agent.state"_s, u"thinking"_s}}));
+        QTRY_COMPARE(m_state->phase(), PelloPhase(PelloPhase::Kind::Thinking));
+        QVERIFY(agent.setAttributes({{u"lk.agent.state"_s, u"speaking"_s}}));
+        QVERIFY(agent.sendText(u"lk.transcription"_s, {u"Oben "_s, u"rechts, "_s, u"neben dem Menü."_s}, {}, 30));
+        QTRY_COMPARE(m_state->reply(), u"Oben rechts, neben dem Menü."_s);
+        QCOMPARE(m_state->history().last().answer, u"Oben rechts, neben dem Menü."_s);
+        QVERIFY(agent.publishData(u"pello.usage"_s, "{\"costUsd\":0.012,\"turns\":3}"));
+        QTRY_COMPARE(m_state->usage().turns, qint64(3));
+        QVERIFY(agent.setAttributes({{u"lk.agent.state"_s, u"listening"_s}}));
+        QTRY_COMPARE(m_state->phase(), PelloPhase(PelloPhase::Kind::Idle));
+
+        // An empty spoken turn disappears.
+        m_client->beginTurnRecord(u"…"_s, true);
+        QVERIFY(agent.publishData(u"pello.turn.empty"_s, "{}"));
+        QTRY_COMPARE(m_state->history().size(), 1);
+
+        // A typed question: a screenshot, then the text on the chat topic, and no call.
+        const qsizetype typedFrom = agent.events().size();
+        QCOMPARE(run(m_client->send(u"Und jetzt?"_s)), QString());
+        const auto text = agent.waitFor(u"text_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"lk.chat"; });
+        QVERIFY(text);
+        QCOMPARE(text->value(u"text"_s).toString(), u"Und jetzt?"_s);
+        QStringList typedOrder;
+        for (const QJsonObject &e : agent.events().mid(typedFrom))
+            typedOrder << e.value(u"event"_s).toString();
+        QVERIFY2(typedOrder.indexOf(u"byte_stream"_s) >= 0 && typedOrder.indexOf(u"byte_stream"_s) < typedOrder.indexOf(u"text_stream"_s),
+                 qPrintable(typedOrder.join(u',')));
+        QVERIFY(!typedOrder.contains(u"rpc_invoked"_s));
+    }
+};
+
+QTEST_MAIN(TestAgentLinkLive)
+#include "tst_agentlink_live.moc"
