@@ -117,6 +117,8 @@ private:
 
     QCoro::Task<> runAttempt(std::shared_ptr<Attempt> attempt);
     QCoro::Task<QString> call(QString method, QString payload, std::chrono::milliseconds responseTimeout);
+    // Connects, then fails with noAgent when no agent participant is there.
+    QCoro::Task<> ensureAgent();
     QCoro::Task<> sendScreenshot(int maxWidth, std::optional<QRectF> screen, QList<QList<QPointF>> strokes);
     void installProtocolDefaults();
     void registerRpcs();

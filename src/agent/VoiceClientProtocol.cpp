@@ -57,6 +57,14 @@ QCoro::Task<QString> VoiceClient::call(QString method, QString payload, std::chr
     co_return co_await m_room->performRpc(*agent, method, payload, responseTimeout, maxRoundTrip);
 }
 
+QCoro::Task<> VoiceClient::ensureAgent()
+{
+    QPointer<VoiceClient> self(this);
+    co_await ensureConnected();
+    if (self && !agentIdentity())
+        throw PelloError(PelloError::Kind::NoAgent);
+}
+
 QCoro::Task<> VoiceClient::sendScreenshot(int maxWidth, std::optional<QRectF> screen, QList<QList<QPointF>> strokes)
 {
     if (!m_screenshots)
@@ -71,11 +79,9 @@ QCoro::Task<> VoiceClient::sendScreenshot(int maxWidth, std::optional<QRectF> sc
 QCoro::Task<> VoiceClient::startTurn()
 {
     QPointer<VoiceClient> self(this);
-    co_await ensureConnected();
+    co_await ensureAgent();
     if (!self)
         co_return;
-    if (!agentIdentity())
-        throw PelloError(PelloError::Kind::NoAgent);
     try {
         co_await call(u"pello.turn.start"_s, u"{}"_s, 3s);
     } catch (const std::exception &error) {
@@ -143,11 +149,9 @@ QCoro::Task<> VoiceClient::cancelTurn()
 QCoro::Task<> VoiceClient::startDictation()
 {
     QPointer<VoiceClient> self(this);
-    co_await ensureConnected();
+    co_await ensureAgent();
     if (!self)
         co_return;
-    if (!agentIdentity())
-        throw PelloError(PelloError::Kind::NoAgent);
     m_dictationSegments.clear();
     m_dictating = true;
     co_await call(u"pello.dictate.start"_s, u"{}"_s, 3s);
@@ -224,11 +228,9 @@ QCoro::Task<> VoiceClient::applySettings()
 QCoro::Task<> VoiceClient::preview(QString voice)
 {
     QPointer<VoiceClient> self(this);
-    co_await ensureConnected();
+    co_await ensureAgent();
     if (!self)
         co_return;
-    if (!agentIdentity())
-        throw PelloError(PelloError::Kind::NoAgent);
     co_await call(u"pello.preview"_s, AgentProtocol::previewPayload(voice, m_settings.language()), 20s);
     if (self)
         touch();
@@ -259,11 +261,9 @@ QCoro::Task<> VoiceClient::loadVoices()
 QCoro::Task<> VoiceClient::startTour()
 {
     QPointer<VoiceClient> self(this);
-    co_await ensureConnected();
+    co_await ensureAgent();
     if (!self)
         co_return;
-    if (!agentIdentity())
-        throw PelloError(PelloError::Kind::NoAgent);
     co_await sendScreenshot(maxScreenshotWidth, std::nullopt, {});
     if (!self)
         co_return;

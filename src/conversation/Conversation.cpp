@@ -77,14 +77,14 @@ void Conversation::begin()
     if (m_overlay)
         m_overlay->beginInk();
     sound(u"Tink"_s);
-    m_turnTask = runTurnStart();
+    m_turnTask = runStart(&VoiceClient::startTurn);
 }
 
-QCoro::Task<> Conversation::runTurnStart()
+QCoro::Task<> Conversation::runStart(QCoro::Task<> (VoiceClient::*start)())
 {
     QPointer<Conversation> self(this);
     try {
-        co_await m_voice->startTurn();
+        co_await (m_voice.get()->*start)();
     } catch (...) {
         if (self)
             fail(std::current_exception());
@@ -153,20 +153,7 @@ void Conversation::beginDictation()
         if (self->m_state.phase().kind() == Phase::Dictating || self->m_dictationFinishing)
             self->m_dictation.show(text);
     };
-    m_dictationTask = runDictationStart();
-}
-
-QCoro::Task<> Conversation::runDictationStart()
-{
-    QPointer<Conversation> self(this);
-    try {
-        co_await m_voice->startDictation();
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
-    if (self)
-        Q_EMIT taskFinished();
+    m_dictationTask = runStart(&VoiceClient::startDictation);
 }
 
 void Conversation::endDictation()

@@ -60,9 +60,9 @@ private:
     void fail(const std::exception_ptr &error);
     void clearFailureTimer();
     void sound(const QString &name);
-    QCoro::Task<> runTurnStart();
+    // Starts a turn or a dictation on the agent; a failure shows as a notice.
+    QCoro::Task<> runStart(QCoro::Task<> (VoiceClient::*start)());
     QCoro::Task<> runTurnEnd(QCoro::Task<> turnStart, std::optional<Ink> ink);
-    QCoro::Task<> runDictationStart();
     QCoro::Task<> runDictationEnd(QCoro::Task<> dictationStart);
     QCoro::Task<> runAsk(QString text);
     QCoro::Task<> runCancel();
