@@ -1,6 +1,7 @@
 #include "LiveKitRig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,10 +11,17 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
+
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -102,14 +110,20 @@ class TestEndToEnd : public QObject
         QVERIFY2(pello.process.state() == QProcess::Running, qPrintable(pello.log()));
     }
 
-    // Holds Control and Option until the agent has been told a turn started, a little longer, then lets go.
-    static void talk(rig::ScriptedAgent &agent, std::optional<QJsonObject> &turnStart)
+    // Holds Control and Option until the agent has been told a turn started, at least 1.5 s longer and,
+    // when `heard` is given, until the agent hears the microphone (for at most 10 s); then lets go.
+    static void talk(rig::ScriptedAgent &agent, std::optional<QJsonObject> &turnStart, double *heard = nullptr)
     {
         QVERIFY(xdotool({u"keydown"_s, u"ctrl+alt"_s}));
         turnStart = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
             return e.value(u"method"_s).toString() == u"pello.turn.start";
         });
         QTest::qWait(1500);
+        if (heard)
+            (void)QTest::qWaitFor([&] {
+                *heard = std::max(*heard, agent.audioLevel(300).value_or(0));
+                return *heard > 0.02;
+            }, 10'000);
         QVERIFY(xdotool({u"keyup"_s, u"ctrl+alt"_s}));
     }
 
@@ -165,17 +179,61 @@ private Q_SLOTS:
         // The answer to the end waits, so the reply below arrives while the turn is still open.
         QVERIFY(registerMethod(agent, u"pello.turn.end"_s, {{u"reply"_s, u"{\"ok\":true}"_s}, {u"delay_ms"_s, 2500}}));
 
+        // A tone into the test sound server's pipe source; Qt 6.4 takes the first PulseAudio source, so
+        // the silent one makes way while this runs.
+        const QString fifo = qEnvironmentVariable("PELLO_TEST_MIC_FIFO");
+        std::optional<QScopeGuard<std::function<void()>>> restoreSilence;
+        if (!fifo.isEmpty()
+            && QProcess::execute(u"pactl"_s, {u"unload-module"_s, u"module-null-source"_s}) == 0) {
+            restoreSilence.emplace([] {
+                QProcess::execute(u"pactl"_s,
+                                  {u"load-module"_s, u"module-null-source"_s, u"source_name=pello_silence"_s});
+            });
+        }
+
         Pello pello;
         startPello(pello, room);
         if (QTest::currentTestFailed())
             return;
+        // The pipe source passes on whatever it is given at once, so the tone goes in at its own pace,
+        // a little ahead of real time, while the test waits.
+        // Non-blocking: the source reads nothing while nobody records, and a full pipe must not stall the test.
+        const int pipe = restoreSilence ? ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK) : -1;
+        const auto closePipe = qScopeGuard([pipe] {
+            if (pipe >= 0)
+                ::close(pipe);
+        });
+        QElapsedTimer clock;
+        qint64 samples = 0;
+        QTimer pace;
+        if (restoreSilence) {
+            QVERIFY(pipe >= 0);
+            clock.start();
+            connect(&pace, &QTimer::timeout, this, [&] {
+                const qint64 due = clock.elapsed() * 48 + 4800;
+                QByteArray chunk;
+                for (qint64 n = samples; n < due; ++n) {
+                    const auto value = qint16(8000 * std::sin(2 * M_PI * 440 * double(n) / 48000));
+                    chunk.append(reinterpret_cast<const char *>(&value), sizeof value);
+                }
+                const ssize_t written = ::write(pipe, chunk.constData(), size_t(chunk.size()));
+                if (written > 0)
+                    samples += written / 2;
+                else
+                    samples = due; // dropped while the pipe is full
+            });
+            pace.start(20);
+        }
 
         std::optional<QJsonObject> turnStart;
-        talk(agent, turnStart);
+        double heard = 0;
+        talk(agent, turnStart, restoreSilence ? &heard : nullptr);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(turnStart, qPrintable(pello.log()));
         QCOMPARE(turnStart->value(u"caller"_s).toString(), u"user"_s);
+        if (restoreSilence)
+            QVERIFY2(heard > 0.02, qPrintable(u"the agent heard rms %1 from the microphone"_s.arg(heard)));
 
         const auto screen = agent.waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
             return e.value(u"topic"_s).toString() == u"pello.screen";
