@@ -120,16 +120,7 @@ QCoro::Task<> Conversation::runTurnEnd(QCoro::Task<> turnStart, std::optional<In
         Q_EMIT taskFinished();
         co_return;
     }
-    try {
-        co_await m_voice->endTurn(ink);
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    save();
-    Q_EMIT taskFinished();
+    co_await deliverAndSave(m_voice->endTurn(ink));
 }
 
 // ---- dictation ---------------------------------------------------------------------------------
@@ -250,20 +241,21 @@ void Conversation::ask(const QString &text)
     m_state.setTranscript(text);
     m_state.setPhase(Phase::Thinking);
     m_voice->beginTurnRecord(text, false);
-    runAsk(text);
+    deliverAndSave(m_voice->send(text));
 }
 
-QCoro::Task<> Conversation::runAsk(QString text)
+QCoro::Task<> Conversation::deliverAndSave(QCoro::Task<> delivery)
 {
     QPointer<Conversation> self(this);
     try {
-        co_await m_voice->send(text);
+        co_await delivery;
     } catch (...) {
         if (self)
             fail(std::current_exception());
     }
     if (!self)
         co_return;
+    // A failed turn is saved too: its record was appended before the call.
     save();
     Q_EMIT taskFinished();
 }

@@ -64,7 +64,8 @@ private:
     QCoro::Task<> runStart(QCoro::Task<> (VoiceClient::*start)());
     QCoro::Task<> runTurnEnd(QCoro::Task<> turnStart, std::optional<Ink> ink);
     QCoro::Task<> runDictationEnd(QCoro::Task<> dictationStart);
-    QCoro::Task<> runAsk(QString text);
+    // Awaits a turn's delivery to the agent; a failure shows as a notice; the history is saved either way.
+    QCoro::Task<> deliverAndSave(QCoro::Task<> delivery);
     QCoro::Task<> runCancel();
     QCoro::Task<> runStopSpeaking();
     [[nodiscard]] bool trustedForTyping() const;
