@@ -129,6 +129,14 @@ void OverlayModel::setInkOpacity(double opacity)
     Q_EMIT inkOpacityChanged();
 }
 
+void OverlayModel::setTransition(int milliseconds)
+{
+    if (m_transition == milliseconds)
+        return;
+    m_transition = milliseconds;
+    Q_EMIT transitionChanged();
+}
+
 bool OverlayModel::isEmpty() const
 {
     return !m_cursorVisible && m_shapes.isEmpty() && m_ripples.isEmpty() && m_ink.isEmpty();

@@ -58,6 +58,8 @@ class OverlayModel : public QObject
     Q_PROPERTY(double inkOpacity READ inkOpacity WRITE setInkOpacity NOTIFY inkOpacityChanged)
     // Whether the next cursor move jumps there (placing a hidden cursor) instead of gliding.
     Q_PROPERTY(bool cursorJumps READ cursorJumps NOTIFY cursorChanged)
+    // How long the views fade what the next changes show or take away (ms); 0 for at once.
+    Q_PROPERTY(int transition READ transition NOTIFY transitionChanged)
 public:
     static constexpr int maxShapes = 6;
 
@@ -89,6 +91,9 @@ public:
     [[nodiscard]] double inkOpacity() const { return m_inkOpacity; }
     void setInkOpacity(double opacity);
 
+    [[nodiscard]] int transition() const { return m_transition; }
+    void setTransition(int milliseconds);
+
     // Nothing shown: the window may be taken off screen.
     [[nodiscard]] bool isEmpty() const;
 
@@ -104,6 +109,7 @@ Q_SIGNALS:
     void ripplesChanged();
     void inkChanged();
     void inkOpacityChanged();
+    void transitionChanged();
 
 private:
     QPointF m_cursor;
@@ -114,4 +120,5 @@ private:
     QList<OverlayRipple> m_ripples;
     QList<QList<QPointF>> m_ink;
     double m_inkOpacity = 1.0;
+    int m_transition = 0;
 };

@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <initializer_list>
+
 #if PELLO_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -167,89 +169,189 @@ void activate(quintptr window)
 
 } // namespace OverlayWindows
 
-struct GlobalClicks::X
+namespace {
+// A second X connection that reads XInput2 raw events selected on the root window, shared by the global
+// listeners below. Raw events go to every client that asks for them, so nothing is grabbed.
+struct RawInput
 {
 #if PELLO_HAVE_X11
     Display *dpy = nullptr;
     int opcode = 0;
 #endif
+
+    RawInput() = default;
+    RawInput(const RawInput &) = delete;
+    RawInput &operator=(const RawInput &) = delete;
+    ~RawInput()
+    {
+#if PELLO_HAVE_X11
+        if (dpy)
+            XCloseDisplay(dpy);
+#endif
+    }
+
+    // Opens the connection; a notifier on its socket calls `read` on `owner`.
+    template<typename Owner>
+    QSocketNotifier *open(Owner *owner, void (Owner::*read)())
+    {
+#if PELLO_HAVE_X11
+        Display *main = display();
+        if (!main)
+            return nullptr;
+        Display *connection = XOpenDisplay(DisplayString(main));
+        if (!connection)
+            return nullptr;
+        int event = 0;
+        int error = 0;
+        int major = 2;
+        int minor = 0;
+        if (!XQueryExtension(connection, "XInputExtension", &opcode, &event, &error)
+            || XIQueryVersion(connection, &major, &minor) != Success) {
+            XCloseDisplay(connection);
+            return nullptr;
+        }
+        dpy = connection;
+        auto *notifier = new QSocketNotifier(ConnectionNumber(dpy), QSocketNotifier::Read, owner);
+        QObject::connect(notifier, &QSocketNotifier::activated, owner, read);
+        return notifier;
+#else
+        Q_UNUSED(owner);
+        Q_UNUSED(read);
+        return nullptr;
+#endif
+    }
+
+    [[nodiscard]] bool available() const
+    {
+#if PELLO_HAVE_X11
+        return dpy != nullptr;
+#else
+        return false;
+#endif
+    }
+
+    // Selects the raw event types on the root window; none stops the events.
+    void select(std::initializer_list<int> types)
+    {
+#if PELLO_HAVE_X11
+        if (!dpy)
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        for (const int type : types)
+            XISetMask(bits, type);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+        XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1);
+        XFlush(dpy);
+#else
+        Q_UNUSED(types);
+#endif
+    }
+
+    // Drains the queue, handing each raw event's type and button (detail) to `handle`.
+    template<typename Handle>
+    void read(Handle handle)
+    {
+#if PELLO_HAVE_X11
+        while (dpy && XPending(dpy)) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            XGenericEventCookie *cookie = &event.xcookie;
+            if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(dpy, cookie))
+                continue;
+            handle(cookie->evtype, static_cast<XIRawEvent *>(cookie->data)->detail);
+            XFreeEventData(dpy, cookie);
+        }
+#else
+        Q_UNUSED(handle);
+#endif
+    }
+};
+} // namespace
+
+struct GlobalClicks::X : RawInput
+{
 };
 
 GlobalClicks::GlobalClicks(QObject *parent) : QObject(parent), m_x(std::make_unique<X>())
 {
-#if PELLO_HAVE_X11
-    Display *main = display();
-    if (!main)
-        return;
-    Display *dpy = XOpenDisplay(DisplayString(main));
-    if (!dpy)
-        return;
-    int event = 0;
-    int error = 0;
-    int major = 2;
-    int minor = 0;
-    if (!XQueryExtension(dpy, "XInputExtension", &m_x->opcode, &event, &error)
-        || XIQueryVersion(dpy, &major, &minor) != Success) {
-        XCloseDisplay(dpy);
-        return;
-    }
-    m_x->dpy = dpy;
-    m_notifier = new QSocketNotifier(ConnectionNumber(dpy), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &GlobalClicks::readEvents);
-#endif
+    m_notifier = m_x->open(this, &GlobalClicks::readEvents);
 }
 
-GlobalClicks::~GlobalClicks()
-{
-#if PELLO_HAVE_X11
-    if (m_x->dpy)
-        XCloseDisplay(m_x->dpy);
-#endif
-}
+GlobalClicks::~GlobalClicks() = default;
 
 bool GlobalClicks::available() const
 {
-#if PELLO_HAVE_X11
-    return m_x->dpy != nullptr;
-#else
-    return false;
-#endif
+    return m_x->available();
 }
 
 void GlobalClicks::setEnabled(bool enabled)
 {
-#if PELLO_HAVE_X11
-    if (!m_x->dpy || enabled == m_enabled)
+    if (!m_x->available() || enabled == m_enabled)
         return;
     m_enabled = enabled;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+#if PELLO_HAVE_X11
     if (enabled)
-        XISetMask(bits, XI_RawButtonPress);
-    XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
-    XISelectEvents(m_x->dpy, DefaultRootWindow(m_x->dpy), &mask, 1);
-    XFlush(m_x->dpy);
-#else
-    Q_UNUSED(enabled);
+        m_x->select({XI_RawButtonPress});
+    else
+        m_x->select({});
 #endif
 }
 
 void GlobalClicks::readEvents()
 {
-#if PELLO_HAVE_X11
     bool press = false;
-    while (XPending(m_x->dpy)) {
-        XEvent event;
-        XNextEvent(m_x->dpy, &event);
-        XGenericEventCookie *cookie = &event.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != m_x->opcode || !XGetEventData(m_x->dpy, cookie))
-            continue;
-        if (cookie->evtype == XI_RawButtonPress) {
-            const auto *raw = static_cast<XIRawEvent *>(cookie->data);
-            press = press || raw->detail == Button1 || raw->detail == Button3;
-        }
-        XFreeEventData(m_x->dpy, cookie);
-    }
+    m_x->read([&](int type, int detail) {
+#if PELLO_HAVE_X11
+        press = press || (type == XI_RawButtonPress && (detail == Button1 || detail == Button3));
+#else
+        Q_UNUSED(type);
+        Q_UNUSED(detail);
+#endif
+    });
     if (press && m_enabled)
         Q_EMIT pressed();
+}
+
+struct GlobalPointer::X : RawInput
+{
+};
+
+GlobalPointer::GlobalPointer(QObject *parent) : QObject(parent), m_x(std::make_unique<X>())
+{
+    m_notifier = m_x->open(this, &GlobalPointer::readEvents);
+}
+
+GlobalPointer::~GlobalPointer() = default;
+
+bool GlobalPointer::available() const
+{
+    return m_x->available();
+}
+
+void GlobalPointer::setEnabled(bool enabled)
+{
+    if (!m_x->available() || enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+#if PELLO_HAVE_X11
+    if (enabled)
+        m_x->select({XI_RawMotion});
+    else
+        m_x->select({});
 #endif
+}
+
+void GlobalPointer::readEvents()
+{
+    bool motion = false;
+    m_x->read([&](int type, int) {
+#if PELLO_HAVE_X11
+        motion = motion || type == XI_RawMotion;
+#else
+        Q_UNUSED(type);
+#endif
+    });
+    // One sample per batch: the receiver reads the pointer's position, which is the same for all of them.
+    if (motion && m_enabled)
+        Q_EMIT moved();
 }

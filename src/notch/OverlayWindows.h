@@ -52,3 +52,29 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     bool m_enabled = false;
 };
+
+// Pointer motion anywhere on the display (moves and drags alike), read as XInput2 raw motion from a
+// connection of its own; nobody's input is grabbed. Raw events carry device deltas, so `moved` only says
+// that the pointer moved: read its position from platform::Screens. Only listens while enabled.
+class GlobalPointer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GlobalPointer(QObject *parent = nullptr);
+    ~GlobalPointer() override;
+
+    // False when the X server lacks XInput2 or the display cannot be opened.
+    [[nodiscard]] bool available() const;
+    void setEnabled(bool enabled);
+
+Q_SIGNALS:
+    void moved();
+
+private:
+    void readEvents();
+
+    struct X;
+    std::unique_ptr<X> m_x;
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_enabled = false;
+};
