@@ -29,6 +29,7 @@ inline constexpr quint64 shift = 0x20000;
 inline constexpr quint64 control = 0x40000;
 inline constexpr quint64 option = 0x80000;
 inline constexpr quint64 command = 0x100000;
+inline constexpr quint64 function = 0x800000;
 } // namespace modifier
 
 // The system-wide keyboard and pointer-button state, whichever application has focus. Sampled many times a

@@ -1,13 +1,16 @@
 // The one place that picks platform implementations: the build's choice, unless
 // PELLO_PLATFORM=null asks for the headless stand-ins (tests, CI without a display).
+#include "AppLauncher.h"
 #include "DataFolder.h"
 #include "KeyState.h"
 #include "LoginItem.h"
 #include "PermissionService.h"
 #include "ScreenCapture.h"
 #include "Screens.h"
+#include "SyntheticInput.h"
 #include "TextInput.h"
 
+#include "null/NullComputerInput.h"
 #include "null/NullKeyState.h"
 #include "null/NullPlatform.h"
 #include "null/NullScreenCapture.h"
@@ -16,7 +19,9 @@
 #include "x11/X11KeyState.h"
 #include "x11/X11Platform.h"
 #include "x11/X11ScreenCapture.h"
+#include "x11/X11SyntheticInput.h"
 #include "x11/X11TextInput.h"
+#include "xdg/XdgAppLauncher.h"
 #endif
 
 #include <QtGlobal>
@@ -54,6 +59,11 @@ std::unique_ptr<ScreenCapture> createScreenCapture()
 }
 std::unique_ptr<KeyState> createKeyState() { return create<KeyState, NullKeyState, X11KeyState>(); }
 std::unique_ptr<TextInput> createTextInput() { return create<TextInput, NullTextInput, X11TextInput>(); }
+std::unique_ptr<SyntheticInput> createSyntheticInput()
+{
+    return create<SyntheticInput, NullSyntheticInput, X11SyntheticInput>();
+}
+std::unique_ptr<AppLauncher> createAppLauncher() { return create<AppLauncher, NullAppLauncher, XdgAppLauncher>(); }
 #else
 std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
 std::unique_ptr<LoginItem> createLoginItem() { return std::make_unique<NullLoginItem>(); }
@@ -61,6 +71,8 @@ std::unique_ptr<PermissionService> createPermissionService() { return std::make_
 std::unique_ptr<ScreenCapture> createScreenCapture() { return std::make_unique<NullScreenCapture>(); }
 std::unique_ptr<KeyState> createKeyState() { return std::make_unique<NullKeyState>(); }
 std::unique_ptr<TextInput> createTextInput() { return std::make_unique<NullTextInput>(); }
+std::unique_ptr<SyntheticInput> createSyntheticInput() { return std::make_unique<NullSyntheticInput>(); }
+std::unique_ptr<AppLauncher> createAppLauncher() { return std::make_unique<NullAppLauncher>(); }
 #endif
 
 } // namespace platform

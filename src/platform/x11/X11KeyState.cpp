@@ -1,4 +1,5 @@
 #include "X11KeyState.h"
+#include "X11KeyTable.h"
 
 #include "app/Logging.h"
 
@@ -11,27 +12,8 @@
 namespace platform {
 namespace {
 
-// The macOS keys the portable code asks for, by the keysyms X puts on the same physical keys. Function (63)
-// has no X keysym: laptops handle Fn in firmware. The right Option key is AltGr on many layouts.
-struct KeyMapping
-{
-    quint16 code;
-    quint64 flag;
-    KeySym keysyms[2];
-};
-
-constexpr KeyMapping keyTable[] = {
-    {keycode::escape, 0, {XK_Escape, NoSymbol}},
-    {keycode::control, modifier::control, {XK_Control_L, NoSymbol}},
-    {keycode::rightControl, modifier::control, {XK_Control_R, NoSymbol}},
-    {keycode::option, modifier::option, {XK_Alt_L, NoSymbol}},
-    {keycode::rightOption, modifier::option, {XK_Alt_R, XK_ISO_Level3_Shift}},
-    {keycode::command, modifier::command, {XK_Super_L, NoSymbol}},
-    {keycode::rightCommand, modifier::command, {XK_Super_R, NoSymbol}},
-    {keycode::shift, modifier::shift, {XK_Shift_L, NoSymbol}},
-    {keycode::rightShift, modifier::shift, {XK_Shift_R, NoSymbol}},
-    {keycode::capsLock, 0, {XK_Caps_Lock, NoSymbol}},
-};
+using x11::KeyMapping;
+using x11::keyTable;
 
 // Buttons 4 to 7 are the scroll wheel, which is never held.
 constexpr unsigned int heldButtons = Button1Mask | Button2Mask | Button3Mask;

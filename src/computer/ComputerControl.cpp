@@ -1,0 +1,419 @@
+#include "ComputerControl.h"
+
+#include "app/Logging.h"
+#include "guidance/CursorOverlay.h"
+#include "platform/KeyState.h"
+#include "platform/PermissionService.h"
+
+#include <QCoro/QCoroTimer>
+#include <QJsonValue>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The agent's key names with the macOS virtual key codes of the ANSI layout.
+struct KeyName
+{
+    QStringView name;
+    quint16 code;
+};
+
+constexpr KeyName keyNames[] = {
+    {u"return", 36}, {u"enter", 36}, {u"tab", 48}, {u"space", 49}, {u"delete", 51}, {u"backspace", 51},
+    {u"forwarddelete", 117}, {u"escape", 53}, {u"esc", 53},
+    {u"left", 123}, {u"right", 124}, {u"up", 126}, {u"down", 125},
+    {u"home", 115}, {u"end", 119}, {u"pageup", 116}, {u"pagedown", 121},
+    {u"f1", 122}, {u"f2", 120}, {u"f3", 99}, {u"f4", 118}, {u"f5", 96}, {u"f6", 97},
+    {u"f7", 98}, {u"f8", 100}, {u"f9", 101}, {u"f10", 109}, {u"f11", 103}, {u"f12", 111},
+    {u"a", 0}, {u"b", 11}, {u"c", 8}, {u"d", 2}, {u"e", 14}, {u"f", 3}, {u"g", 5}, {u"h", 4}, {u"i", 34},
+    {u"j", 38}, {u"k", 40}, {u"l", 37}, {u"m", 46}, {u"n", 45}, {u"o", 31}, {u"p", 35}, {u"q", 12},
+    {u"r", 15}, {u"s", 1}, {u"t", 17}, {u"u", 32}, {u"v", 9}, {u"w", 13}, {u"x", 7}, {u"y", 16}, {u"z", 6},
+    {u"0", 29}, {u"1", 18}, {u"2", 19}, {u"3", 20}, {u"4", 21}, {u"5", 23}, {u"6", 22}, {u"7", 26},
+    {u"8", 28}, {u"9", 25},
+    {u"-", 27}, {u"=", 24}, {u",", 43}, {u".", 47}, {u"/", 44}, {u";", 41}, {u"'", 39}, {u"[", 33},
+    {u"]", 30}, {u"`", 50}, {u"\\", 42},
+};
+
+// A JSON number, or a boolean read as 0 or 1; none for anything else.
+std::optional<double> number(const QJsonObject &arguments, QLatin1StringView key)
+{
+    const QJsonValue value = arguments.value(key);
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isBool())
+        return value.toBool() ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+std::optional<QString> text(const QJsonObject &arguments, QLatin1StringView key)
+{
+    const QJsonValue value = arguments.value(key);
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+double fraction(double value)
+{
+    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+}
+
+// Whole number within [low, high], clamped before the conversion so huge values cannot overflow.
+qint64 bounded(double value, qint64 low, qint64 high)
+{
+    if (std::isnan(value))
+        return 0;
+    return qint64(std::trunc(std::clamp(value, double(low), double(high))));
+}
+
+QJsonObject failureReply(ComputerControl::Failure failure)
+{
+    return {{u"ok"_s, false}, {u"error"_s, ComputerControl::reason(failure)}};
+}
+
+} // namespace
+
+ComputerControl::ComputerControl(CursorOverlay &overlay, std::unique_ptr<platform::SyntheticInput> input,
+                                 std::unique_ptr<platform::AppLauncher> launcher,
+                                 const platform::PermissionService &permissions, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_overlay(overlay)
+    , m_input(std::move(input))
+    , m_launcher(std::move(launcher))
+    , m_permissions(permissions)
+    , m_timing(timing)
+{
+}
+
+ComputerControl::~ComputerControl() = default;
+
+void ComputerControl::setStopped(bool stopped)
+{
+    m_stopped = stopped;
+}
+
+QString ComputerControl::reason(Failure failure)
+{
+    switch (failure) {
+    case Failure::stopped: return u"stopped"_s;
+    case Failure::accessibilityMissing: return u"accessibility_missing"_s;
+    case Failure::invalidArguments: return u"invalid_arguments"_s;
+    case Failure::appNotFound: return u"app_not_found"_s;
+    case Failure::failed: break;
+    }
+    return u"failed"_s;
+}
+
+QCoro::Task<QJsonObject> ComputerControl::handle(QString name, QJsonObject arguments)
+{
+    if (m_stopped)
+        co_return failureReply(Failure::stopped);
+    // Waiting and opening need no synthetic input.
+    const bool needsInput = name != u"wait" && name != u"open_url" && name != u"open_app";
+    if (needsInput && !m_permissions.isGranted(Permission::Accessibility))
+        co_return failureReply(Failure::accessibilityMissing);
+    onAction();
+
+    QPointer<ComputerControl> self(this);
+    Result result;
+    try {
+        result = co_await perform(std::move(name), std::move(arguments));
+    } catch (const std::exception &error) {
+        qCWarning(lcComputer) << "computer action failed:" << error.what();
+        result = Failure::failed;
+    } catch (...) {
+        result = Failure::failed;
+    }
+    if (!self)
+        co_return failureReply(Failure::failed);
+    if (result)
+        co_return failureReply(*result);
+    if (m_stopped)
+        co_return failureReply(Failure::stopped);
+    co_return QJsonObject{{u"ok"_s, true}};
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::perform(QString name, QJsonObject arguments)
+{
+    if (name == u"move")
+        co_return co_await move(std::move(arguments));
+    if (name == u"click")
+        co_return co_await click(std::move(arguments));
+    if (name == u"drag")
+        co_return co_await drag(std::move(arguments));
+    if (name == u"type")
+        co_return type(arguments);
+    if (name == u"key") {
+        const std::optional<QString> keys = text(arguments, "keys"_L1);
+        co_return keys ? press(*keys) : Failure::invalidArguments;
+    }
+    if (name == u"scroll")
+        co_return co_await scroll(std::move(arguments));
+    if (name == u"open_app")
+        co_return co_await openApp(std::move(arguments));
+    if (name == u"open_url")
+        co_return co_await openUrl(std::move(arguments));
+    if (name == u"wait")
+        co_return co_await wait(std::move(arguments));
+    co_return Failure::invalidArguments;
+}
+
+QPointF ComputerControl::localPoint(double x, double y) const
+{
+    const QRectF frame = m_overlay.screenFrame();
+    return {fraction(x) * frame.width(), fraction(y) * frame.height()};
+}
+
+QCoro::Task<> ComputerControl::sleep(std::chrono::milliseconds duration)
+{
+    co_await QCoro::sleepFor(duration);
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::move(QJsonObject arguments)
+{
+    const std::optional<double> x = number(arguments, "x"_L1);
+    const std::optional<double> y = number(arguments, "y"_L1);
+    if (!x || !y)
+        co_return Failure::invalidArguments;
+    m_overlay.ensureVisible();
+    const QPointF p = localPoint(*x, *y);
+    QPointer<ComputerControl> self(this);
+    co_await m_overlay.moveCursor(p, std::nullopt);
+    if (!self)
+        co_return Failure::failed;
+    m_input->moveMouse(m_overlay.globalPoint(p));
+    co_return std::nullopt;
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::click(QJsonObject arguments)
+{
+    const std::optional<double> x = number(arguments, "x"_L1);
+    const std::optional<double> y = number(arguments, "y"_L1);
+    if (!x || !y)
+        co_return Failure::invalidArguments;
+    const auto button = text(arguments, "button"_L1) == u"right"_s ? platform::SyntheticInput::Button::right
+                                                                    : platform::SyntheticInput::Button::left;
+    const int count = int(bounded(number(arguments, "count"_L1).value_or(1.0), 1, 3));
+    m_overlay.ensureVisible();
+    const QPointF p = localPoint(*x, *y);
+    QPointer<ComputerControl> self(this);
+    co_await m_overlay.moveCursor(p, std::nullopt);
+    if (!self)
+        co_return Failure::failed;
+    // The user may have stopped the agent while the cursor was gliding: no click then.
+    if (m_stopped)
+        co_return Failure::stopped;
+    m_overlay.ripple(p);
+    const QPointF at = m_overlay.globalPoint(p);
+    m_input->moveMouse(at);
+    for (int i = 1; i <= count; ++i) {
+        m_input->mouseButton(button, true, at, i);
+        m_input->mouseButton(button, false, at, i);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::drag(QJsonObject arguments)
+{
+    const std::optional<double> fromX = number(arguments, "fromX"_L1);
+    const std::optional<double> fromY = number(arguments, "fromY"_L1);
+    const std::optional<double> toX = number(arguments, "toX"_L1);
+    const std::optional<double> toY = number(arguments, "toY"_L1);
+    if (!fromX || !fromY || !toX || !toY)
+        co_return Failure::invalidArguments;
+    m_overlay.ensureVisible();
+    const QPointF a = localPoint(*fromX, *fromY);
+    const QPointF b = localPoint(*toX, *toY);
+    QPointer<ComputerControl> self(this);
+    co_await m_overlay.moveCursor(a, std::nullopt);
+    if (!self)
+        co_return Failure::failed;
+    const QPointF ga = m_overlay.globalPoint(a);
+    const QPointF gb = m_overlay.globalPoint(b);
+    m_input->mouseButton(platform::SyntheticInput::Button::left, true, ga, 1);
+    for (int i = 1; i <= dragSteps; ++i) {
+        const double t = double(i) / dragSteps;
+        m_input->dragMouse(ga + (gb - ga) * t);
+        m_overlay.setCursor(a + (b - a) * t);
+        co_await sleep(m_timing.dragStep);
+        if (!self)
+            co_return Failure::failed;
+    }
+    m_input->mouseButton(platform::SyntheticInput::Button::left, false, gb, 1);
+    co_return std::nullopt;
+}
+
+QStringList ComputerControl::typingPieces(const QString &text, int maxUnits)
+{
+    QStringList pieces;
+    QString piece;
+    const auto flush = [&] {
+        if (!piece.isEmpty())
+            pieces << std::exchange(piece, QString());
+    };
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1 && start < text.size();
+         start = end, end = graphemes.toNextBoundary()) {
+        const QStringView cluster = QStringView(text).sliced(start, end - start);
+        if (piece.size() + cluster.size() > maxUnits)
+            flush();
+        if (cluster.size() <= maxUnits) {
+            piece += cluster;
+            continue;
+        }
+        // A cluster longer than a piece (a long chain of combining marks): cut between code points.
+        for (qsizetype i = 0; i < cluster.size();) {
+            const qsizetype unit = cluster[i].isHighSurrogate() && i + 1 < cluster.size()
+                                           && cluster[i + 1].isLowSurrogate() ? 2 : 1;
+            if (piece.size() + unit > maxUnits)
+                flush();
+            piece += cluster.sliced(i, unit);
+            i += unit;
+        }
+    }
+    flush();
+    return pieces;
+}
+
+ComputerControl::Result ComputerControl::type(const QJsonObject &arguments)
+{
+    const std::optional<QString> content = text(arguments, "text"_L1);
+    if (!content)
+        return Failure::invalidArguments;
+    for (const QString &piece : typingPieces(*content))
+        m_input->typeText(piece);
+    return std::nullopt;
+}
+
+std::optional<quint16> ComputerControl::keyCode(const QString &name)
+{
+    for (const KeyName &key : keyNames) {
+        if (key.name == name)
+            return key.code;
+    }
+    return std::nullopt;
+}
+
+int ComputerControl::keyNameCount()
+{
+    return int(std::size(keyNames));
+}
+
+std::optional<ComputerControl::Chord> ComputerControl::parseKeys(const QString &keys)
+{
+    quint64 modifiers = 0;
+    std::optional<quint16> code;
+    for (const QString &raw : keys.toLower().split(u'+')) {
+        const QString part = raw.trimmed();
+        if (part == u"cmd" || part == u"command" || part == u"meta" || part == u"super")
+            modifiers |= platform::modifier::command;
+        else if (part == u"shift")
+            modifiers |= platform::modifier::shift;
+        else if (part == u"alt" || part == u"option" || part == u"opt")
+            modifiers |= platform::modifier::option;
+        else if (part == u"ctrl" || part == u"control")
+            modifiers |= platform::modifier::control;
+        else if (part == u"fn")
+            modifiers |= platform::modifier::function;
+        else
+            code = keyCode(part); // an unknown name forgets the key found so far
+    }
+    if (!code)
+        return std::nullopt;
+    return Chord{*code, modifiers};
+}
+
+ComputerControl::Result ComputerControl::press(const QString &keys)
+{
+    const std::optional<Chord> chord = parseKeys(keys);
+    if (!chord)
+        return Failure::invalidArguments;
+    m_input->key(chord->code, chord->modifiers, true);
+    m_input->key(chord->code, chord->modifiers, false);
+    return std::nullopt;
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::scroll(QJsonObject arguments)
+{
+    const std::optional<double> x = number(arguments, "x"_L1);
+    const std::optional<double> y = number(arguments, "y"_L1);
+    if (x && y) {
+        m_overlay.ensureVisible();
+        const QPointF p = localPoint(*x, *y);
+        QPointer<ComputerControl> self(this);
+        co_await m_overlay.moveCursor(p, std::nullopt);
+        if (!self)
+            co_return Failure::failed;
+        m_input->moveMouse(m_overlay.globalPoint(p));
+    }
+    // Clamped to ±(2³¹ − 1) rather than refused, so the inverted value below still fits.
+    constexpr qint64 limit = std::numeric_limits<qint32>::max();
+    const qint64 dx = bounded(number(arguments, "dx"_L1).value_or(0.0), -limit, limit);
+    const qint64 dy = bounded(number(arguments, "dy"_L1).value_or(0.0), -limit, limit);
+    // The agent's positive dy means "further down the page", a wheel turned towards the user.
+    m_input->scroll(int(-dy), int(-dx));
+    co_return std::nullopt;
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::openApp(QJsonObject arguments)
+{
+    const std::optional<QString> name = text(arguments, "name"_L1);
+    if (!name || name->isEmpty())
+        co_return Failure::invalidArguments;
+    switch (m_launcher->openApp(*name)) {
+    case platform::AppLauncher::Result::launched: break;
+    case platform::AppLauncher::Result::notFound: co_return Failure::appNotFound;
+    case platform::AppLauncher::Result::failed: co_return Failure::failed;
+    }
+    co_await sleep(m_timing.appSettle);
+    co_return std::nullopt;
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::openUrl(QJsonObject arguments)
+{
+    std::optional<QString> address = text(arguments, "url"_L1);
+    if (!address)
+        co_return Failure::invalidArguments;
+    if (!address->contains(u"://"))
+        address->prepend(u"https://"_s);
+    const QUrl url(*address);
+    // Web pages only: a file, script or custom-scheme URL from the agent could read files or start
+    // other programs' handlers.
+    if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") || url.host().isEmpty())
+        co_return Failure::invalidArguments;
+
+    const std::optional<QString> browser = text(arguments, "browser"_L1);
+    std::optional<QString> app;
+    if (browser == u"chrome"_s)
+        app = u"Google Chrome"_s;
+    else if (browser == u"safari"_s)
+        app = u"Safari"_s;
+    if (app) {
+        switch (m_launcher->openUrlWith(*app, url)) {
+        case platform::AppLauncher::Result::launched: break;
+        case platform::AppLauncher::Result::notFound: co_return Failure::appNotFound;
+        case platform::AppLauncher::Result::failed: co_return Failure::failed;
+        }
+    } else {
+        m_launcher->openUrl(url);
+    }
+    co_await sleep(m_timing.urlSettle);
+    co_return std::nullopt;
+}
+
+QCoro::Task<ComputerControl::Result> ComputerControl::wait(QJsonObject arguments)
+{
+    const std::optional<double> ms = number(arguments, "ms"_L1);
+    const std::chrono::milliseconds duration =
+        ms ? std::chrono::milliseconds(bounded(*ms, 0, m_timing.maxWait.count())) : m_timing.defaultWait;
+    co_await sleep(duration);
+    co_return std::nullopt;
+}

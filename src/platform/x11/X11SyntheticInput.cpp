@@ -1,0 +1,152 @@
+#include "X11SyntheticInput.h"
+#include "X11KeyTable.h"
+
+#include "app/Logging.h"
+
+#include <QPoint>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#undef Status
+
+namespace platform {
+
+struct X11SyntheticInput::Connection
+{
+    Display *dpy = nullptr;
+    bool xtest = false;
+
+    ~Connection()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    [[nodiscard]] bool usable() const { return dpy && xtest; }
+
+    void motion(QPointF to)
+    {
+        const QPoint p = to.toPoint();
+        XTestFakeMotionEvent(dpy, -1, p.x(), p.y(), CurrentTime);
+    }
+
+    void flush() { XFlush(dpy); }
+};
+
+X11SyntheticInput::X11SyntheticInput(QString display)
+    : m_x(std::make_unique<Connection>())
+    , m_text(display)
+{
+    const QByteArray name = display.toLocal8Bit();
+    m_x->dpy = XOpenDisplay(display.isEmpty() ? nullptr : name.constData());
+    if (!m_x->dpy) {
+        qCWarning(lcComputer) << "cannot open the X display: the agent's mouse and key actions go nowhere";
+        return;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    m_x->xtest = XTestQueryExtension(m_x->dpy, &event, &error, &major, &minor);
+    if (!m_x->xtest)
+        qCWarning(lcComputer) << "no XTest extension: the agent's mouse and key actions go nowhere";
+}
+
+X11SyntheticInput::~X11SyntheticInput() = default;
+
+bool X11SyntheticInput::isAvailable() const
+{
+    return m_x->usable();
+}
+
+void X11SyntheticInput::moveMouse(QPointF to)
+{
+    if (!m_x->usable())
+        return;
+    m_x->motion(to);
+    m_x->flush();
+}
+
+void X11SyntheticInput::mouseButton(Button button, bool down, QPointF at, int /*clickCount*/)
+{
+    if (!m_x->usable())
+        return;
+    // The pointer is already there unless another client moved it meanwhile; the press must land here.
+    m_x->motion(at);
+    XTestFakeButtonEvent(m_x->dpy, button == Button::right ? Button3 : Button1, down ? True : False, CurrentTime);
+    m_x->flush();
+}
+
+void X11SyntheticInput::dragMouse(QPointF to)
+{
+    moveMouse(to); // the left button is held, so this is a drag
+}
+
+int X11SyntheticInput::wheelClicks(int pixels)
+{
+    if (pixels == 0)
+        return 0;
+    const double clicks = std::round(std::abs(double(pixels)) / pixelsPerWheelClick);
+    return int(std::clamp(clicks, 1.0, double(maxWheelClicks)));
+}
+
+void X11SyntheticInput::scroll(int vertical, int horizontal)
+{
+    if (!m_x->usable())
+        return;
+    // Buttons 4 and 5 scroll up and down, 6 and 7 left and right.
+    const auto turn = [this](unsigned button, int clicks) {
+        for (int i = 0; i < clicks; ++i) {
+            XTestFakeButtonEvent(m_x->dpy, button, True, CurrentTime);
+            XTestFakeButtonEvent(m_x->dpy, button, False, CurrentTime);
+        }
+    };
+    turn(vertical > 0 ? 4 : 5, wheelClicks(vertical));
+    turn(horizontal > 0 ? 6 : 7, wheelClicks(horizontal));
+    m_x->flush();
+}
+
+void X11SyntheticInput::typeText(const QString &text)
+{
+    m_text.typeText(text);
+}
+
+void X11SyntheticInput::key(quint16 code, quint64 modifiers, bool down)
+{
+    if (!m_x->usable())
+        return;
+    const KeySym sym = x11::keysymOf(code);
+    const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(m_x->dpy, sym);
+    if (!keycode) {
+        qCDebug(lcComputer) << "no key for macOS key code" << code << "on this keyboard layout";
+        return;
+    }
+    // The modifier keys go down before the key and up after it. Command is the Super key (Mod4), which
+    // desktops on Linux use much as macOS uses Command; Fn has no X key and is left out.
+    QVarLengthArray<KeyCode, 4> held;
+    for (const quint64 flag : {modifier::control, modifier::option, modifier::shift, modifier::command}) {
+        if (!(modifiers & flag))
+            continue;
+        for (const x11::KeyMapping &key : x11::keyTable) {
+            if (key.flag == flag) {
+                if (const KeyCode k = XKeysymToKeycode(m_x->dpy, key.keysyms[0]))
+                    held.append(k);
+                break;
+            }
+        }
+    }
+    if (down) {
+        for (const KeyCode k : held)
+            XTestFakeKeyEvent(m_x->dpy, k, True, CurrentTime);
+        XTestFakeKeyEvent(m_x->dpy, keycode, True, CurrentTime);
+    } else {
+        XTestFakeKeyEvent(m_x->dpy, keycode, False, CurrentTime);
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            XTestFakeKeyEvent(m_x->dpy, *it, False, CurrentTime);
+    }
+    m_x->flush();
+}
+
+} // namespace platform

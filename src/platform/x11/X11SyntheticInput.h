@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/SyntheticInput.h"
+#include "platform/x11/X11TextInput.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+// Mouse, key and wheel events through XTest on an X connection of its own; text through X11TextInput,
+// which types characters the layout lacks. X has no click-count field: a double click is two fast
+// presses, which the receiving toolkit counts itself. Scrolling is in wheel clicks (buttons 4 to 7).
+class X11SyntheticInput : public SyntheticInput
+{
+public:
+    // Qt and GTK scroll three lines per wheel click, about 50 pixels of ordinary text.
+    static constexpr int pixelsPerWheelClick = 50;
+    // A page or two per request; larger deltas would flood the receiver with clicks.
+    static constexpr int maxWheelClicks = 200;
+
+    // `display` empty: $DISPLAY.
+    explicit X11SyntheticInput(QString display = {});
+    ~X11SyntheticInput() override;
+    X11SyntheticInput(const X11SyntheticInput &) = delete;
+    X11SyntheticInput &operator=(const X11SyntheticInput &) = delete;
+
+    [[nodiscard]] bool isAvailable() const override;
+    void moveMouse(QPointF to) override;
+    void mouseButton(Button button, bool down, QPointF at, int clickCount) override;
+    void dragMouse(QPointF to) override;
+    void scroll(int vertical, int horizontal) override;
+    void typeText(const QString &text) override;
+    void key(quint16 code, quint64 modifiers, bool down) override;
+
+    // Wheel clicks for a pixel delta: at least one for any movement, at most `maxWheelClicks`.
+    [[nodiscard]] static int wheelClicks(int pixels);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_x;
+    X11TextInput m_text;
+};
+
+} // namespace platform
