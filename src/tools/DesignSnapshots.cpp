@@ -4,6 +4,7 @@
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "app/QmlModule.h"
+#include "guidance/OverlayModel.h"
 #include "notch/NotchGeometry.h"
 #include "notch/NotchViewModel.h"
 #include "panel/Fonts.h"
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +52,38 @@ QImage renderOne(PelloSettings &settings, const Snapshot &snapshot)
         return {};
     }
     // Not shown: grabWindow renders the scene offscreen.
+    return view.grabWindow();
+}
+
+// The overlay over the sample desktop of a 1512 × 982 screen: the agent's cursor with its label, its
+// marks around the sample window, a click ripple and the user's ink.
+QImage renderOverlay(PelloSettings &settings)
+{
+    OverlayModel overlay;
+    QList<QPointF> ink;
+    for (int i = 0; i <= 40; ++i)
+        ink.append({700 + 9.0 * i, 640 + 36 * std::sin(i / 6.0) + i * 1.5});
+    overlay.setInk({ink});
+    overlay.addShape(OverlayShape::circle(QRectF(84, 184, 330, 38), u"Hier speichern"_s));
+    overlay.addShape(OverlayShape::arrow({760, 420}, {560, 300}, u"Dann hier"_s));
+    overlay.addShape(OverlayShape::highlight(QRectF(94, 330, 420, 80)));
+    overlay.addRipple(OverlayRipple{QUuid::createUuid(), QPointF(1100, 260)});
+    overlay.setCursor({1100, 260}, true);
+    overlay.setCursorVisible(true);
+    overlay.setCursorLabel(u"Auf „Neu“ klicken"_s);
+
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    view.setColor(Qt::black);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1512, 982);
+    view.setInitialProperties(
+        {{u"overlay"_s, QVariant::fromValue(&overlay)}, {u"settings"_s, QVariant::fromValue(&settings)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/tools/DesignSnapshots.qml"_s));
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << "overlay snapshot scene did not load:" << view.errors();
+        return {};
+    }
     return view.grabWindow();
 }
 } // namespace
@@ -97,6 +131,11 @@ bool DesignSnapshots::render(const QString &folder)
             qCWarning(lcApp) << "snapshot" << snapshot.name << "could not be written";
             ok = false;
         }
+    }
+    const QImage overlay = renderOverlay(settings);
+    if (overlay.isNull() || !overlay.save(QDir(folder).filePath(u"40-overlay.png"_s), "PNG")) {
+        qCWarning(lcApp) << "snapshot 40-overlay could not be written";
+        ok = false;
     }
     return ok;
 }

@@ -1,10 +1,13 @@
 import QtQuick
 import Pello
 
-// A sample desktop under a menu bar with the notch view on top, for the design snapshots.
+// A sample desktop under a menu bar with the notch view or the overlay on top, for the design snapshots.
 Item {
     id: root
-    required property NotchViewModel model
+    // One of the two is set.
+    property NotchViewModel model: null
+    property OverlayModel overlay: null
+    property PelloSettings settings: null
 
     Rectangle {
         anchors.fill: parent
@@ -32,7 +35,7 @@ Item {
     // The menu bar the notch sits in.
     Rectangle {
         width: parent.width
-        height: root.model.notchHeight
+        height: root.model ? root.model.notchHeight : 32
         color: Qt.rgba(0.1, 0.1, 0.14, 0.55)
         Text {
             x: 16
@@ -52,9 +55,21 @@ Item {
             font.pointSize: Theme.px(13)
         }
     }
-    NotchView {
+    Loader {
         anchors.fill: parent
-        model: root.model
-        snapshotMode: true
+        active: root.model !== null
+        sourceComponent: NotchView {
+            model: root.model
+            snapshotMode: true
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.overlay !== null
+        sourceComponent: ScreenOverlayView {
+            overlay: root.overlay
+            settings: root.settings
+            still: true
+        }
     }
 }
