@@ -32,6 +32,33 @@ private Q_SLOTS:
         QCOMPARE(P::arguments(payload), expected);
     }
 
+    void argumentValues_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<std::optional<double>>("number");
+        QTest::addColumn<std::optional<QString>>("text");
+        using N = std::optional<double>;
+        using T = std::optional<QString>;
+        QTest::newRow("integer") << QByteArray("{\"v\":3}") << N(3.0) << T();
+        QTest::newRow("fraction") << QByteArray("{\"v\":-0.25}") << N(-0.25) << T();
+        QTest::newRow("true") << QByteArray("{\"v\":true}") << N(1.0) << T();
+        QTest::newRow("false") << QByteArray("{\"v\":false}") << N(0.0) << T();
+        QTest::newRow("numeric text") << QByteArray("{\"v\":\"0.5\"}") << N() << T(u"0.5"_s);
+        QTest::newRow("empty text") << QByteArray("{\"v\":\"\"}") << N() << T(u""_s);
+        QTest::newRow("null") << QByteArray("{\"v\":null}") << N() << T();
+        QTest::newRow("list") << QByteArray("{\"v\":[1]}") << N() << T();
+        QTest::newRow("missing") << QByteArray("{}") << N() << T();
+    }
+    void argumentValues()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(std::optional<double>, number);
+        QFETCH(std::optional<QString>, text);
+        const QJsonObject arguments = P::arguments(payload);
+        QCOMPARE(P::number(arguments, u"v"_s), number);
+        QCOMPARE(P::text(arguments, u"v"_s), text);
+    }
+
     void payloadsAreValidJson()
     {
         const QJsonObject settings = P::arguments(P::settingsPayload(u"Jenny"_s, u"en"_s, 1.25).toUtf8());

@@ -18,6 +18,24 @@ QJsonObject arguments(const QByteArray &payload)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
+std::optional<double> number(const QJsonObject &arguments, const QString &key)
+{
+    const QJsonValue value = arguments.value(key);
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isBool())
+        return value.toBool() ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+std::optional<QString> text(const QJsonObject &arguments, const QString &key)
+{
+    const QJsonValue value = arguments.value(key);
+    if (value.isString())
+        return value.toString();
+    return std::nullopt;
+}
+
 QString reply(const QJsonObject &result)
 {
     const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Compact);

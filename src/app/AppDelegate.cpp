@@ -3,11 +3,14 @@
 #include "Logging.h"
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
+#include "app/RequestTargets.h"
+#include "computer/ComputerControl.h"
 #include "conversation/ChatArchive.h"
 #include "conversation/Conversation.h"
 #include "conversation/LiveDictation.h"
 #include "conversation/SystemSounds.h"
 #include "guidance/EdgeGlowController.h"
+#include "guidance/ScreenOverlayController.h"
 #include "input/PushToTalkHotkey.h"
 #include "input/PushToTalkSampler.h"
 #include "livekit/LiveKitRoom.h"
@@ -50,6 +53,8 @@ AppDelegate::Services AppDelegate::platformServices()
     services.screenCapture = platform::createScreenCapture();
     services.textInput = platform::createTextInput();
     services.keyState = platform::createKeyState();
+    services.syntheticInput = platform::createSyntheticInput();
+    services.appLauncher = platform::createAppLauncher();
     return services;
 }
 
@@ -68,6 +73,10 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
         m_services.screenCapture = platform::createScreenCapture();
     if (!m_services.textInput)
         m_services.textInput = platform::createTextInput();
+    if (!m_services.syntheticInput)
+        m_services.syntheticInput = platform::createSyntheticInput();
+    if (!m_services.appLauncher)
+        m_services.appLauncher = platform::createAppLauncher();
     if (!m_services.makeRoom)
         m_services.makeRoom = [] { return std::make_unique<lk::LiveKitRoom>(); };
     if (m_services.historyPath.isEmpty())
@@ -75,6 +84,9 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
     m_settings = std::make_unique<PelloSettings>(m_services.loginItem.get(), std::move(m_services.settingsStore));
     m_settingsPush.setSingleShot(true);
     m_settingsPush.setInterval(m_options.settingsDebounce);
+    m_actingReset.setSingleShot(true);
+    m_actingReset.setInterval(m_options.actingReset);
+    connect(&m_actingReset, &QTimer::timeout, this, [this] { m_state.setActing(false); });
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -90,10 +102,12 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         return LaunchOutcome::Exit;
     }
 
-    // 3. The conversation with its agent link. Not built yet: overlay, computer executor, account client.
+    // 3. The conversation with its agent link, the overlay and the computer executor. Not built yet: the
+    // account client.
     createConversation();
 
-    // 4. Agent request handlers. Not built yet: the request routing; the agent link answers with its defaults.
+    // 4. Agent request handlers.
+    wireAgentRequests();
 
     // 5. Panel actions.
     buildPanelActions();
@@ -105,7 +119,8 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         m_notch->show();
     }
 
-    // 7. Pointing callback. Not built yet: it needs the overlay.
+    // 7. Pointing callback.
+    wirePointing();
 
     // 8.–9. Subscriptions A and B.
     subscribePointerGone();
@@ -138,7 +153,8 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         return LaunchOutcome::Running;
     }
 
-    // 16. Account refresh and 17. task-result polling. Not built yet: the account client.
+    // 16. Account refresh: not built yet (the account client). 17. Task-result polling.
+    startResultsPolling();
 
     // 18. First run shows the onboarding (not built yet); otherwise ask for the microphone.
     if (m_settings->onboardingDone() && !isSet("PELLO_ONBOARDING"))
@@ -172,11 +188,18 @@ void AppDelegate::createConversation()
     else
         m_sounds = std::make_unique<Silence>();
     m_dictation = std::make_unique<LiveDictation>(std::move(m_services.textInput), *QGuiApplication::clipboard());
+    m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, *m_services.screens, m_ownWindows,
+                                                          m_screenshots.get(), ScreenOverlayController::Timing{},
+                                                          m_services.windows);
+    m_computer = std::make_unique<ComputerControl>(*m_overlay, std::move(m_services.syntheticInput),
+                                                   std::move(m_services.appLauncher), *m_services.permissions);
     auto voice = std::make_unique<VoiceClient>(m_state, *m_settings, m_services.makeRoom());
     voice->setScreenshots(m_screenshots.get());
     m_conversation = std::make_unique<Conversation>(m_state, *m_settings, std::move(voice), *m_services.permissions,
                                                     *m_sounds, *m_dictation, m_services.historyPath,
                                                     Conversation::Timing{});
+    m_conversation->setOverlay(m_overlay.get());
+    m_conversation->setComputer(m_computer.get());
 }
 
 void AppDelegate::buildPanelActions()
@@ -214,8 +237,11 @@ void AppDelegate::subscribePointerGone()
         if (m_pointerEmpty == empty)
             return;
         m_pointerEmpty = empty;
-        if (empty)
+        if (empty) {
+            if (m_overlay)
+                m_overlay->clear();
             Q_EMIT overlayCleared();
+        }
     };
     connect(&m_state, &PelloState::pointerChanged, this, deliver);
     deliver(); // the current value counts: the overlay starts cleared
@@ -282,7 +308,10 @@ void AppDelegate::createHotkey()
 
 AppDelegate::EscapeAction AppDelegate::handleEscape()
 {
-    // The whiteboard comes first once it exists.
+    if (m_whiteboard && m_whiteboard->isOpen()) {
+        m_whiteboard->close();
+        return EscapeAction::CloseWhiteboard;
+    }
     if (m_state.panel()) {
         m_state.setPanel(std::nullopt);
         return EscapeAction::ClosePanel;

@@ -8,11 +8,14 @@
 #include "panel/PanelActions.h"
 #include "platform/KeyState.h"
 #include "platform/LoginItem.h"
+#include "platform/AppLauncher.h"
 #include "platform/PermissionService.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
+#include "platform/SyntheticInput.h"
 #include "platform/TextInput.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 
@@ -21,7 +24,12 @@
 #include <memory>
 #include <optional>
 
+class ComputerControl;
 class Conversation;
+class IntegrationPins;
+class ScreenOverlayController;
+class TaskResults;
+class Whiteboard;
 class DictationOutput;
 class EdgeGlowController;
 class NotchPreview;
@@ -46,6 +54,9 @@ public:
         std::unique_ptr<platform::ScreenCapture> screenCapture;
         std::unique_ptr<platform::TextInput> textInput;
         std::unique_ptr<platform::KeyState> keyState;
+        // The computer executor's mouse, keyboard and application launcher.
+        std::unique_ptr<platform::SyntheticInput> syntheticInput;
+        std::unique_ptr<platform::AppLauncher> appLauncher;
         // The agent's room; LiveKit's client library when empty.
         std::function<std::unique_ptr<lk::Room>()> makeRoom;
         // chat.json in Pello's data folder when empty.
@@ -62,6 +73,12 @@ public:
     {
         std::chrono::milliseconds settingsDebounce{400};
         std::chrono::milliseconds selfTestTimeout{45'000};
+        // The acting flag outlives the agent's last action by this much.
+        std::chrono::milliseconds actingReset{3000};
+        std::chrono::milliseconds notifyDuration{7000};
+        std::chrono::milliseconds resultNoticeDuration{12'000};
+        std::chrono::milliseconds firstResultsPoll{8000};
+        std::chrono::milliseconds resultsInterval{300'000};
     };
 
     // What the launch sequence decided about the process.
@@ -90,6 +107,22 @@ public:
     [[nodiscard]] platform::Screens &screens() { return *m_services.screens; }
     [[nodiscard]] Conversation *conversation() { return m_conversation.get(); }
     [[nodiscard]] PushToTalkSampler *hotkey() { return m_hotkey.get(); }
+    [[nodiscard]] ScreenOverlayController *overlay() { return m_overlay.get(); }
+    [[nodiscard]] ComputerControl *computer() { return m_computer.get(); }
+
+    // The agent's user-interface requests ("pello.ui." + name): the reply object.
+    QJsonObject handleUI(const QString &name, const QJsonObject &arguments);
+    // The agent is busy on screen: `acting` until a while after the last call.
+    void markActing();
+    // Shows a notice that goes after `duration` unless a notice with another text replaced it.
+    void showNotice(const QString &title, const QString &text, std::chrono::milliseconds duration);
+    // Task results: a first poll soon after launch, then at every interval.
+    void startResultsPolling();
+
+    // Plug-ins for request targets built elsewhere; without them their requests show nothing.
+    void setWhiteboard(Whiteboard *whiteboard) { m_whiteboard = whiteboard; }
+    void setPins(IntegrationPins *pins) { m_pins = pins; }
+    void setTaskResults(TaskResults *results) { m_taskResults = results; }
 
 Q_SIGNALS:
     // Seams for components that plug in at their launch step.
@@ -100,6 +133,8 @@ Q_SIGNALS:
 private:
     std::optional<int> runDeveloperRender();
     void createConversation();
+    void wireAgentRequests();
+    void wirePointing();
     void buildPanelActions();
     void subscribePointerGone();
     void subscribeSettingsPush();
@@ -116,7 +151,14 @@ private:
     std::unique_ptr<SnapshotScreenshots> m_screenshots;
     std::unique_ptr<SoundPlayer> m_sounds;
     std::unique_ptr<DictationOutput> m_dictation;
+    std::unique_ptr<ScreenOverlayController> m_overlay;
+    std::unique_ptr<ComputerControl> m_computer;
     std::unique_ptr<Conversation> m_conversation;
+    Whiteboard *m_whiteboard = nullptr;
+    IntegrationPins *m_pins = nullptr;
+    TaskResults *m_taskResults = nullptr;
+    QTimer m_actingReset;
+    QTimer m_resultsTimer;
     PanelActions m_panelActions;
     std::unique_ptr<NotchWindowController> m_notch;
     std::unique_ptr<EdgeGlowController> m_glow;

@@ -1,0 +1,199 @@
+#include "LiveKitRig.h"
+#include "agent/PelloError.h"
+#include "agent/VoiceClient.h"
+#include "app/AppDelegate.h"
+#include "computer/ComputerControl.h"
+#include "conversation/Conversation.h"
+#include "guidance/ScreenOverlayController.h"
+#include "support/ClickTarget.h"
+#include "support/FakeLoginItem.h"
+
+#include <QJsonDocument>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+QJsonObject json(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QString payload(const QJsonObject &arguments)
+{
+    return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+// The agent's requests from the scripted agent through the real room to the overlay, the notch's notices
+// and real input on the test desktop.
+class TestRequestsLive : public QObject
+{
+    Q_OBJECT
+    std::optional<rig::ServerInfo> m_server;
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<rig::ScriptedAgent> m_agent;
+
+    // The reply object of one method call by the agent.
+    QJsonObject call(const QString &method, const QJsonObject &arguments = {})
+    {
+        const auto done = m_agent->performRpc(u"user"_s, method, payload(arguments), 15000);
+        if (!done)
+            return {{u"timeout"_s, true}};
+        if (!done->value(u"ok"_s).toBool())
+            return {{u"rpcError"_s, done->value(u"code"_s).toInt()}};
+        return json(done->value(u"response"_s).toString());
+    }
+
+    OverlayModel &overlay() { return *m_delegate->overlay()->model(); }
+    QSizeF screen() { return m_delegate->overlay()->screenFrame().size(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = rig::sharedServer();
+        if (!m_server || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs the test environment's LiveKit server and X display");
+    }
+
+    void init()
+    {
+        const QString room = u"requests-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        const QString session = m_dir.filePath(u"session.json"_s);
+        QVERIFY(rig::writeDevSession(session, m_server->url, rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
+        qputenv("PELLO_DEV_SESSION", session.toUtf8());
+
+        AppDelegate::Services services = AppDelegate::platformServices();
+        services.loginItem = std::make_unique<FakeLoginItem>();
+        QFile::remove(m_dir.filePath(u"settings.conf"_s));
+        services.settingsStore = std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
+        services.historyPath = m_dir.filePath(u"chat.json"_s);
+        services.sounds = false;
+        AppDelegate::Options options;
+        options.notifyDuration = 1500ms;
+        m_delegate = std::make_unique<AppDelegate>(std::move(services), options);
+        QCOMPARE(m_delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Running);
+
+        m_agent = std::make_unique<rig::ScriptedAgent>();
+        rig::ScriptedAgent::Options agentOptions;
+        agentOptions.server = *m_server;
+        agentOptions.room = room;
+        QVERIFY(m_agent->start(agentOptions) && m_agent->waitReady());
+        bool connected = false;
+        [](QPointer<AppDelegate> delegate, bool &done) -> QCoro::Task<> {
+            try {
+                co_await delegate->conversation()->voice().ensureConnected();
+            } catch (const std::exception &error) {
+                qWarning() << describeError(error);
+            }
+            done = true;
+        }(m_delegate.get(), connected);
+        QTRY_VERIFY_WITH_TIMEOUT(connected, 20000);
+        QVERIFY(m_delegate->conversation()->voice().agentIdentity().has_value());
+    }
+
+    void cleanup()
+    {
+        m_agent.reset();
+        m_delegate.reset();
+    }
+
+    void pointAndShapes()
+    {
+        QCOMPARE(call(u"pello.ui.point"_s, {{u"x"_s, 1.5}, {u"y"_s, -0.2}, {u"label"_s, u"Hier oben"_s}}),
+                 (QJsonObject{{u"ok"_s, true}}));
+        const QSizeF s = screen();
+        QTRY_COMPARE(overlay().cursor(), QPointF(s.width(), 0));
+        QVERIFY(overlay().cursorVisible());
+        QVERIFY(m_delegate->overlay()->window() && m_delegate->overlay()->window()->isVisible());
+        QVERIFY(m_delegate->state().acting());
+
+        call(u"pello.ui.circle"_s, {{u"x"_s, 0.2}, {u"y"_s, 0.3}, {u"w"_s, 0.1}, {u"h"_s, 0.05}, {u"label"_s, u"Feld"_s}});
+        call(u"pello.ui.arrow"_s, {{u"fromX"_s, 0.5}, {u"fromY"_s, 0.5}, {u"toX"_s, 0.25}, {u"toY"_s, 0.3}});
+        call(u"pello.ui.highlight"_s, {{u"x"_s, 0.6}, {u"y"_s, 0.1}, {u"w"_s, 0.2}, {u"h"_s, 0.1}, {u"label"_s, u"x"_s}});
+        const QList<OverlayShape> shapes = overlay().shapes();
+        QCOMPARE(shapes.size(), 3);
+        QCOMPARE(shapes[0].rect, QRectF(0.2 * s.width() - 10, 0.3 * s.height() - 8, 0.1 * s.width() + 20, 0.05 * s.height() + 16));
+        QCOMPARE(shapes[0].label, std::optional(u"Feld"_s));
+        QCOMPARE(shapes[1].from, QPointF(0.5 * s.width(), 0.5 * s.height()));
+        QCOMPARE(shapes[1].to, QPointF(0.25 * s.width(), 0.3 * s.height()));
+        QCOMPARE(shapes[2].rect, QRectF(0.6 * s.width(), 0.1 * s.height(), 0.2 * s.width(), 0.1 * s.height()));
+        QCOMPARE(shapes[2].label, std::nullopt);
+        for (int i = 0; i < 4; ++i)
+            call(u"pello.ui.highlight"_s, {{u"x"_s, 0.1 * i}, {u"y"_s, 0.8}, {u"w"_s, 0.05}, {u"h"_s, 0.05}});
+        QCOMPARE(overlay().shapes().size(), 6);
+        QCOMPARE(overlay().shapes().first().id, shapes[1].id); // the seventh dropped the first
+
+        // Only the eleven names are offered; anything else never reaches Pello.
+        QVERIFY(call(u"pello.ui.bogus"_s).contains(u"rpcError"_s));
+        QCOMPARE(call(u"pello.ui.clear"_s), (QJsonObject{{u"ok"_s, true}}));
+        QVERIFY(overlay().shapes().isEmpty());
+    }
+
+    void noticesExpireByText()
+    {
+        PelloState &state = m_delegate->state();
+        call(u"pello.ui.notify"_s, {{u"title"_s, u"Erinnerung"_s}, {u"text"_s, u"Termin um 3"_s}});
+        QCOMPARE(state.notice(), std::optional(PelloNotice{u"Erinnerung"_s, u"Termin um 3"_s}));
+        QTest::qWait(700);
+        call(u"pello.ui.notify"_s, {{u"title"_s, u"Neu"_s}, {u"text"_s, u"Termin um 3"_s}});
+        // The first call's timer takes the second notice with the same text.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.notice(), 1200);
+        call(u"pello.ui.notify"_s, {{u"text"_s, u"eins"_s}});
+        QTest::qWait(700);
+        call(u"pello.ui.notify"_s, {{u"text"_s, u"zwei"_s}});
+        QTest::qWait(1100);
+        QCOMPARE(state.notice(), std::optional(PelloNotice{u"Pello"_s, u"zwei"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.notice(), 2000);
+    }
+
+    void clickTypeAndKeysReachTheWindowBeneath()
+    {
+        ClickTarget target;
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QTest::qWait(200);
+        const QRectF frame = m_delegate->overlay()->screenFrame();
+        const QPointF centre = QRectF(target.geometry()).center() - frame.topLeft();
+        QSignalSpy ripples(&overlay(), &OverlayModel::ripplesChanged);
+
+        QCOMPARE(call(u"pello.computer.click"_s, {{u"x"_s, centre.x() / frame.width()}, {u"y"_s, centre.y() / frame.height()}}),
+                 (QJsonObject{{u"ok"_s, true}}));
+        QTRY_COMPARE(target.presses.size(), 1);
+        QCOMPARE(target.presses.first().button, Qt::LeftButton);
+        QVERIFY((target.presses.first().position - QPointF(target.width() / 2.0, target.height() / 2.0)).manhattanLength() <= 2);
+        QVERIFY(ripples.count() >= 1);
+        QVERIFY((overlay().cursor() - centre).manhattanLength() < 0.01);
+
+        const QString text = u"Grüße, Straße 5 – 👋🏽 ok"_s;
+        QCOMPARE(call(u"pello.computer.type"_s, {{u"text"_s, text}}), (QJsonObject{{u"ok"_s, true}}));
+        QTRY_COMPARE(target.typed, text);
+
+        QCOMPARE(call(u"pello.computer.key"_s, {{u"keys"_s, u"cmd + shift + t"_s}}), (QJsonObject{{u"ok"_s, true}}));
+        QTRY_VERIFY(!target.keys.isEmpty() && target.keys.last().key == Qt::Key_T);
+        QCOMPARE(target.keys.last().modifiers & (Qt::MetaModifier | Qt::ShiftModifier),
+                 Qt::MetaModifier | Qt::ShiftModifier);
+
+        QCOMPARE(call(u"pello.computer.open_app"_s, {{u"name"_s, u"Gibt es nicht 4711"_s}}),
+                 (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"app_not_found"_s}}));
+    }
+
+    // After the user stopped, requests are refused and the agent is asked to stop speaking.
+    void stoppedRefusesAndSilences()
+    {
+        QVERIFY(m_agent->registerRpc(u"pello.stop"_s, u"{}"_s));
+        m_delegate->computer()->setStopped(true);
+        QCOMPARE(call(u"pello.computer.move"_s, {{u"x"_s, 0.5}, {u"y"_s, 0.5}}),
+                 (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"stopped"_s}}));
+        QVERIFY(m_agent->waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.stop"; }));
+    }
+};
+
+QTEST_MAIN(TestRequestsLive)
+#include "tst_requests_live.moc"
