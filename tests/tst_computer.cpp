@@ -199,7 +199,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("log");
         const auto row = [](const char *title, const QString &name, const char *arguments, const QString &error,
-                            const QStringList &log) { QTest::newRow(title) << name << json(arguments) << error << log; };
+                            const QStringList &log) {
+            QTest::newRow(title) << name << json(arguments) << error << log;
+        };
         const QString invalid = u"invalid_arguments"_s;
         const QStringList clickCentre{u"show"_s, u"glide 500,400"_s, u"ripple 500,400"_s, u"move 600,450"_s};
         const QStringList leftClick{u"down left 600,450 #1"_s, u"up left 600,450 #1"_s};
@@ -391,9 +393,10 @@ private slots:
     // The real wait, scaled down: 20 s asked, 5 ms allowed.
     void realWaitIsScaled()
     {
+        const ComputerControl::Timing timing{
+            .dragStep = 1ms, .appSettle = 1ms, .urlSettle = 1ms, .maxWait = 5ms, .defaultWait = 1ms};
         ComputerControl control(m_overlay, std::make_unique<RecordingInput>(m_log),
-                                std::make_unique<FakeLauncher>(m_log, QStringList{u"Firefox"_s}), m_permissions,
-                                {.dragStep = 1ms, .appSettle = 1ms, .urlSettle = 1ms, .maxWait = 5ms, .defaultWait = 1ms});
+                                std::make_unique<FakeLauncher>(m_log, QStringList{u"Firefox"_s}), m_permissions, timing);
         QCOMPARE(error(QCoro::waitFor(control.handle(u"wait"_s, json("{'ms': 20000}")))), QString());
         QCOMPARE(error(QCoro::waitFor(control.handle(u"drag"_s, json("{'fromX': 0, 'fromY': 0, 'toX': 1, 'toY': 1}")))),
                  QString());
@@ -491,7 +494,8 @@ private slots:
             QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("# a comment\n[Desktop Entry]\nType=Application\n" + content + "\n[Desktop Action new]\nName=Safari\n");
+            file.write("# a comment\n[Desktop Entry]\nType=Application\n" + content
+                       + "\n[Desktop Action new]\nName=Safari\n");
         };
         write(system.filePath(u"firefox-esr.desktop"_s), "Name=Mozilla Firefox\nExec=/bin/true --firefox %u");
         write(system.filePath(u"chromium.desktop"_s), "Name=Chromium\nExec=true %U");

@@ -75,8 +75,8 @@ private slots:
         QVERIFY(m_permissions.isGranted(Permission::Accessibility));
         auto input = std::make_unique<platform::X11SyntheticInput>();
         QVERIFY(input->isAvailable());
-        m_control = std::make_unique<ComputerControl>(m_overlay, std::move(input),
-                                                      std::make_unique<platform::XdgAppLauncher>(), m_permissions, fast);
+        m_control = std::make_unique<ComputerControl>(
+            m_overlay, std::move(input), std::make_unique<platform::XdgAppLauncher>(), m_permissions, fast);
         m_target = std::make_unique<ClickTarget>();
         m_target->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_target.get()));
@@ -115,7 +115,8 @@ private slots:
         const ClickTarget::Press press = m_target->presses.last();
         QCOMPARE(press.button, arrives);
         QCOMPARE(press.clicks, count);
-        QVERIFY2((press.position - local).manhattanLength() <= 2, qPrintable(u"%1,%2"_s.arg(press.position.x()).arg(press.position.y())));
+        QVERIFY2((press.position - local).manhattanLength() <= 2,
+                 qPrintable(u"%1,%2"_s.arg(press.position.x()).arg(press.position.y())));
     }
 
     void textArrivesExactly()
@@ -152,7 +153,8 @@ private slots:
         QTRY_VERIFY(!m_target->keys.isEmpty() && m_target->keys.last().key == key);
         // Arrow keys carry the keypad flag on X11; compare what the chord is about.
         QCOMPARE(m_target->keys.last().modifiers & ~Qt::KeypadModifier, modifiers & ~Qt::KeypadModifier);
-        QCOMPARE(QGuiApplication::queryKeyboardModifiers() & ~Qt::KeypadModifier, Qt::NoModifier);
+        // And every modifier key is up again afterwards.
+        QTRY_COMPARE(QGuiApplication::queryKeyboardModifiers() & ~Qt::KeypadModifier, Qt::NoModifier);
     }
 
     void scrollArrivesAsWheelTurns()

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #undef Status
@@ -123,6 +124,9 @@ void X11SyntheticInput::key(quint16 code, quint64 modifiers, bool down)
         qCDebug(lcComputer) << "no key for macOS key code" << code << "on this keyboard layout";
         return;
     }
+    // A symbol on the shifted level only (= on a German layout) needs Shift to come out as named.
+    if (XkbKeycodeToKeysym(m_x->dpy, keycode, 0, 0) != sym && XkbKeycodeToKeysym(m_x->dpy, keycode, 0, 1) == sym)
+        modifiers |= modifier::shift;
     // The modifier keys go down before the key and up after it. Command is the Super key (Mod4), which
     // desktops on Linux use much as macOS uses Command; Fn has no X key and is left out.
     QVarLengthArray<KeyCode, 4> held;

@@ -192,21 +192,24 @@ std::optional<XdgAppLauncher::Entry> XdgAppLauncher::find(const QString &name) c
             if (byId.contains(id))
                 continue;
             const QHash<QString, QString> keys = readEntry(path);
-            Entry entry{id, path, keys.value(u"Name"_s), keys.value(u"Exec"_s), keys.value(u"Path"_s)};
-            const QStringList arguments = execArguments(entry.exec);
-            const QString tryExec = keys.value(u"TryExec"_s);
-            const bool usable = keys.value(u"Type"_s) == u"Application" && keys.value(u"Hidden"_s) != u"true"
-                                && !arguments.isEmpty() && isExecutable(arguments.first())
-                                && (tryExec.isEmpty() || isExecutable(tryExec));
-            byId.insert(id, usable ? entry : Entry{});
-            if (usable)
+            const bool application = keys.value(u"Type"_s) == u"Application" && keys.value(u"Hidden"_s) != u"true";
+            byId.insert(id, application ? Entry{id, path, keys.value(u"Name"_s), keys.value(u"Exec"_s),
+                                                keys.value(u"Path"_s), keys.value(u"TryExec"_s)}
+                                        : Entry{});
+            if (application)
                 order << id;
         }
     }
+    // Whether the entry's program is installed, asked only of entries that match (a search of PATH each).
+    const auto installed = [](const Entry &e) {
+        const QStringList arguments = execArguments(e.exec);
+        return !arguments.isEmpty() && isExecutable(arguments.first())
+               && (e.tryExec.isEmpty() || isExecutable(e.tryExec));
+    };
     // The displayed name first, then the file id, then the program's file name.
     const auto match = [&](auto matches) -> std::optional<Entry> {
         for (const QString &id : order) {
-            if (matches(byId[id]))
+            if (matches(byId[id]) && installed(byId[id]))
                 return byId[id];
         }
         return std::nullopt;
@@ -216,7 +219,8 @@ std::optional<XdgAppLauncher::Entry> XdgAppLauncher::find(const QString &name) c
     if (auto e = match([&](const Entry &e) { return ids.contains(e.fileId.toLower()); }))
         return e;
     return match([&](const Entry &e) {
-        return executables.contains(QFileInfo(execArguments(e.exec).first()).fileName().toLower());
+        const QStringList arguments = execArguments(e.exec);
+        return !arguments.isEmpty() && executables.contains(QFileInfo(arguments.first()).fileName().toLower());
     });
 }
 

@@ -23,6 +23,7 @@ public:
         QString name;
         QString exec;
         QString workingDir;
+        QString tryExec;
     };
 
     // `applicationDirs` empty: the user's and the system's applications folders, most important first.
