@@ -1,6 +1,7 @@
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "computer/ScreenSnapshot.h"
+#include "guidance/EdgeGlowController.h"
 #include "notch/NotchWindowController.h"
 #include "notch/OverlayWindows.h"
 #include "panel/PanelActions.h"
@@ -108,6 +109,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!state.panel());
         QTRY_COMPARE(QGuiApplication::focusWindow(), &beneath);
         QCOMPARE(beneath.presses, before + 1);
+    }
+
+    // The glow draws along the screen's edges and nothing in the middle; withdrawn, its window is unmapped.
+    void edgeGlowOnScreen()
+    {
+        QTemporaryDir dir;
+        PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
+        PelloState state;
+        OwnWindows own;
+        const auto screens = platform::createScreens();
+        EdgeGlowController glow(state, settings, *screens, own);
+        QVERIFY(!glow.window()->isVisible());
+
+        glow.update(true);
+        QVERIFY(QTest::qWaitForWindowExposed(glow.window()));
+        QTRY_COMPARE(glow.model()->reveal(), 1.0);
+        QTest::qWait(100);
+        const QImage image = glow.window()->grabWindow();
+        const int w = image.width(), h = image.height();
+        for (const QPoint edge : {QPoint(2, h / 2), QPoint(w - 3, h / 2), QPoint(w / 4, 2), QPoint(w / 2, h - 3)})
+            QVERIFY2(qAlpha(image.pixel(edge)) > 100, qPrintable(u"edge %1,%2"_s.arg(edge.x()).arg(edge.y())));
+        QCOMPARE(qAlpha(image.pixel(w / 2, h / 2)), 0);
+        QCOMPARE(qAlpha(image.pixel(w / 4, h / 3)), 0);
+
+        glow.update(false);
+        QTRY_VERIFY(!glow.window()->isVisible());
+        QCOMPARE(glow.model()->reveal(), 0.0);
     }
 };
 

@@ -59,9 +59,15 @@ EdgeGlowController::EdgeGlowController(PelloState &state, PelloSettings &setting
         qCWarning(lcGuidance) << "the edge glow view did not load:" << m_window->errors();
     OverlayWindows::configure(m_window.get());
     m_window->setFlag(Qt::WindowTransparentForInput);
+    // Withdrawn, the window is unmapped and gives up its graphics context and scene graph: a full-screen
+    // surface costs tens of megabytes while nothing is drawn.
+    m_window->setPersistentGraphics(false);
+    m_window->setPersistentSceneGraph(false);
     ownWindows.add(m_window.get());
-    m_window->show();
-    OverlayWindows::setInputRegion(m_window.get(), QRegion());
+    connect(m_animation, &QPropertyAnimation::finished, this, [this] {
+        if (m_model->reveal() <= 0)
+            m_window->hide();
+    });
 }
 
 EdgeGlowController::~EdgeGlowController() = default;
@@ -69,6 +75,10 @@ EdgeGlowController::~EdgeGlowController() = default;
 void EdgeGlowController::update(bool active)
 {
     m_animation->stop();
+    if (active && !m_window->isVisible()) {
+        m_window->show();
+        OverlayWindows::setInputRegion(m_window.get(), QRegion());
+    }
     m_animation->setStartValue(m_model->reveal());
     m_animation->setEndValue(active ? 1.0 : 0.0);
     // Active: a fast start and a long soft landing. Inactive: an accelerating withdrawal.

@@ -43,7 +43,7 @@ private:
 };
 
 // The blue light along the notch screen's edges while the user speaks: a click-through window over the
-// whole screen, transparent (and drawing nothing) while the glow is withdrawn.
+// whole screen, mapped only while the glow shows.
 class EdgeGlowController : public QObject
 {
     Q_OBJECT

@@ -76,9 +76,8 @@ void EdgeGlowStrokes::paint(QPainter *painter)
     if (m_reveal <= 0)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    // The texture is half the item's size (see the view): the glow is soft, and this quarters the cost.
-    const double scale = textureSize().isValid() && width() > 0 ? textureSize().width() / width() : 1.0;
-    painter->scale(scale, scale);
+    // The view renders this at half size (the glow is soft, and that quarters the cost); the painter comes
+    // already scaled to it, so painting stays in item coordinates.
     const QRectF rect(0, 0, width(), height());
     struct Layer
     {

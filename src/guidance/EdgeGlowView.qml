@@ -21,15 +21,22 @@ Item {
     EdgeGlowStrokes {
         id: strokes
         anchors.fill: parent
-        visible: false
         reveal: root.reveal
         cornerRadius: root.model.cornerRadius
         // Half resolution: the glow is soft, and the strokes repaint on every step of the reveal.
         textureSize: Qt.size(Math.max(1, width / 2), Math.max(1, height / 2))
     }
+    // The effect reads the strokes as a texture; handing it the painted item itself does not render.
+    ShaderEffectSource {
+        id: mask
+        anchors.fill: parent
+        sourceItem: strokes
+        hideSource: true
+        visible: false
+    }
     ConicalGradient {
         anchors.fill: parent
-        source: strokes
+        source: mask
         visible: root.reveal > 0
         angle: 24 * root.t
         opacity: (0.6 + 0.4 * root.smoothLevel) * root.model.settings.glowIntensity * Math.min(3 * root.reveal, 1)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Qt5Compat.GraphicalEffects
 import Pello
 
@@ -171,15 +170,13 @@ Item {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            onClicked: mouse => contextMenu.popup()
+            onClicked: mouse => {
+                if (!menuLoader.item)
+                    menuLoader.setSource("NotchMenu.qml", { model: root.model })
+                menuLoader.item.popup()
+            }
         }
     }
 
-    Menu {
-        id: contextMenu
-        MenuItem { text: "Chat"; onTriggered: root.model.openChat() }
-        MenuItem { text: "Einstellungen"; onTriggered: root.model.openSettings() }
-        MenuSeparator {}
-        MenuItem { text: "Tarvo Pello beenden"; onTriggered: root.model.quit() }
-    }
+    Loader { id: menuLoader }
 }
