@@ -1,6 +1,8 @@
 #include "ComputerControl.h"
 
+#include "agent/AgentProtocol.h"
 #include "app/Logging.h"
+#include "conversation/LiveTyper.h"
 #include "guidance/CursorOverlay.h"
 #include "platform/KeyState.h"
 #include "platform/PermissionService.h"
@@ -8,7 +10,6 @@
 #include <QCoro/QCoroTimer>
 #include <QJsonValue>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -43,22 +44,8 @@ constexpr KeyName keyNames[] = {
     {u"]", 30}, {u"`", 50}, {u"\\", 42},
 };
 
-// A JSON number, or a boolean read as 0 or 1; none for anything else.
-std::optional<double> number(const QJsonObject &arguments, QLatin1StringView key)
-{
-    const QJsonValue value = arguments.value(key);
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isBool())
-        return value.toBool() ? 1.0 : 0.0;
-    return std::nullopt;
-}
-
-std::optional<QString> text(const QJsonObject &arguments, QLatin1StringView key)
-{
-    const QJsonValue value = arguments.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
+using AgentProtocol::number;
+using AgentProtocol::text;
 
 double fraction(double value)
 {
@@ -151,7 +138,7 @@ QCoro::Task<ComputerControl::Result> ComputerControl::perform(QString name, QJso
     if (name == u"type")
         co_return type(arguments);
     if (name == u"key") {
-        const std::optional<QString> keys = text(arguments, "keys"_L1);
+        const std::optional<QString> keys = text(arguments, u"keys"_s);
         co_return keys ? press(*keys) : Failure::invalidArguments;
     }
     if (name == u"scroll")
@@ -178,8 +165,8 @@ QCoro::Task<> ComputerControl::sleep(std::chrono::milliseconds duration)
 
 QCoro::Task<ComputerControl::Result> ComputerControl::move(QJsonObject arguments)
 {
-    const std::optional<double> x = number(arguments, "x"_L1);
-    const std::optional<double> y = number(arguments, "y"_L1);
+    const std::optional<double> x = number(arguments, u"x"_s);
+    const std::optional<double> y = number(arguments, u"y"_s);
     if (!x || !y)
         co_return Failure::invalidArguments;
     m_overlay.ensureVisible();
@@ -194,13 +181,13 @@ QCoro::Task<ComputerControl::Result> ComputerControl::move(QJsonObject arguments
 
 QCoro::Task<ComputerControl::Result> ComputerControl::click(QJsonObject arguments)
 {
-    const std::optional<double> x = number(arguments, "x"_L1);
-    const std::optional<double> y = number(arguments, "y"_L1);
+    const std::optional<double> x = number(arguments, u"x"_s);
+    const std::optional<double> y = number(arguments, u"y"_s);
     if (!x || !y)
         co_return Failure::invalidArguments;
-    const auto button = text(arguments, "button"_L1) == u"right"_s ? platform::SyntheticInput::Button::right
+    const auto button = text(arguments, u"button"_s) == u"right"_s ? platform::SyntheticInput::Button::right
                                                                     : platform::SyntheticInput::Button::left;
-    const int count = int(bounded(number(arguments, "count"_L1).value_or(1.0), 1, 3));
+    const int count = int(bounded(number(arguments, u"count"_s).value_or(1.0), 1, 3));
     m_overlay.ensureVisible();
     const QPointF p = localPoint(*x, *y);
     QPointer<ComputerControl> self(this);
@@ -222,10 +209,10 @@ QCoro::Task<ComputerControl::Result> ComputerControl::click(QJsonObject argument
 
 QCoro::Task<ComputerControl::Result> ComputerControl::drag(QJsonObject arguments)
 {
-    const std::optional<double> fromX = number(arguments, "fromX"_L1);
-    const std::optional<double> fromY = number(arguments, "fromY"_L1);
-    const std::optional<double> toX = number(arguments, "toX"_L1);
-    const std::optional<double> toY = number(arguments, "toY"_L1);
+    const std::optional<double> fromX = number(arguments, u"fromX"_s);
+    const std::optional<double> fromY = number(arguments, u"fromY"_s);
+    const std::optional<double> toX = number(arguments, u"toX"_s);
+    const std::optional<double> toY = number(arguments, u"toY"_s);
     if (!fromX || !fromY || !toX || !toY)
         co_return Failure::invalidArguments;
     m_overlay.ensureVisible();
@@ -252,40 +239,12 @@ QCoro::Task<ComputerControl::Result> ComputerControl::drag(QJsonObject arguments
 
 QStringList ComputerControl::typingPieces(const QString &text, int maxUnits)
 {
-    QStringList pieces;
-    QString piece;
-    const auto flush = [&] {
-        if (!piece.isEmpty())
-            pieces << std::exchange(piece, QString());
-    };
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1 && start < text.size();
-         start = end, end = graphemes.toNextBoundary()) {
-        const QStringView cluster = QStringView(text).sliced(start, end - start);
-        if (piece.size() + cluster.size() > maxUnits)
-            flush();
-        if (cluster.size() <= maxUnits) {
-            piece += cluster;
-            continue;
-        }
-        // A cluster longer than a piece (a long chain of combining marks): cut between code points.
-        for (qsizetype i = 0; i < cluster.size();) {
-            const qsizetype unit = cluster[i].isHighSurrogate() && i + 1 < cluster.size()
-                                           && cluster[i + 1].isLowSurrogate() ? 2 : 1;
-            if (piece.size() + unit > maxUnits)
-                flush();
-            piece += cluster.sliced(i, unit);
-            i += unit;
-        }
-    }
-    flush();
-    return pieces;
+    return LiveTyper::pieces(text, maxUnits);
 }
 
 ComputerControl::Result ComputerControl::type(const QJsonObject &arguments)
 {
-    const std::optional<QString> content = text(arguments, "text"_L1);
+    const std::optional<QString> content = text(arguments, u"text"_s);
     if (!content)
         return Failure::invalidArguments;
     for (const QString &piece : typingPieces(*content))
@@ -343,8 +302,8 @@ ComputerControl::Result ComputerControl::press(const QString &keys)
 
 QCoro::Task<ComputerControl::Result> ComputerControl::scroll(QJsonObject arguments)
 {
-    const std::optional<double> x = number(arguments, "x"_L1);
-    const std::optional<double> y = number(arguments, "y"_L1);
+    const std::optional<double> x = number(arguments, u"x"_s);
+    const std::optional<double> y = number(arguments, u"y"_s);
     if (x && y) {
         m_overlay.ensureVisible();
         const QPointF p = localPoint(*x, *y);
@@ -356,8 +315,8 @@ QCoro::Task<ComputerControl::Result> ComputerControl::scroll(QJsonObject argumen
     }
     // Clamped to ±(2³¹ − 1) rather than refused, so the inverted value below still fits.
     constexpr qint64 limit = std::numeric_limits<qint32>::max();
-    const qint64 dx = bounded(number(arguments, "dx"_L1).value_or(0.0), -limit, limit);
-    const qint64 dy = bounded(number(arguments, "dy"_L1).value_or(0.0), -limit, limit);
+    const qint64 dx = bounded(number(arguments, u"dx"_s).value_or(0.0), -limit, limit);
+    const qint64 dy = bounded(number(arguments, u"dy"_s).value_or(0.0), -limit, limit);
     // The agent's positive dy means "further down the page", a wheel turned towards the user.
     m_input->scroll(int(-dy), int(-dx));
     co_return std::nullopt;
@@ -365,7 +324,7 @@ QCoro::Task<ComputerControl::Result> ComputerControl::scroll(QJsonObject argumen
 
 QCoro::Task<ComputerControl::Result> ComputerControl::openApp(QJsonObject arguments)
 {
-    const std::optional<QString> name = text(arguments, "name"_L1);
+    const std::optional<QString> name = text(arguments, u"name"_s);
     if (!name || name->isEmpty())
         co_return Failure::invalidArguments;
     switch (m_launcher->openApp(*name)) {
@@ -379,7 +338,7 @@ QCoro::Task<ComputerControl::Result> ComputerControl::openApp(QJsonObject argume
 
 QCoro::Task<ComputerControl::Result> ComputerControl::openUrl(QJsonObject arguments)
 {
-    std::optional<QString> address = text(arguments, "url"_L1);
+    std::optional<QString> address = text(arguments, u"url"_s);
     if (!address)
         co_return Failure::invalidArguments;
     if (!address->contains(u"://"))
@@ -390,7 +349,7 @@ QCoro::Task<ComputerControl::Result> ComputerControl::openUrl(QJsonObject argume
     if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") || url.host().isEmpty())
         co_return Failure::invalidArguments;
 
-    const std::optional<QString> browser = text(arguments, "browser"_L1);
+    const std::optional<QString> browser = text(arguments, u"browser"_s);
     std::optional<QString> app;
     if (browser == u"chrome"_s)
         app = u"Google Chrome"_s;
@@ -411,7 +370,7 @@ QCoro::Task<ComputerControl::Result> ComputerControl::openUrl(QJsonObject argume
 
 QCoro::Task<ComputerControl::Result> ComputerControl::wait(QJsonObject arguments)
 {
-    const std::optional<double> ms = number(arguments, "ms"_L1);
+    const std::optional<double> ms = number(arguments, u"ms"_s);
     const std::chrono::milliseconds duration =
         ms ? std::chrono::milliseconds(bounded(*ms, 0, m_timing.maxWait.count())) : m_timing.defaultWait;
     co_await sleep(duration);
