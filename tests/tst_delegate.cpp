@@ -4,8 +4,7 @@
 #include "panel/Fonts.h"
 #include "platform/null/NullPlatform.h"
 #include "conversation/Conversation.h"
-#include "support/FakeLoginItem.h"
-#include "support/FakeRoom.h"
+#include "support/HeadlessServices.h"
 
 #include <QFontDatabase>
 #include <QQmlComponent>
@@ -26,22 +25,9 @@ class TestDelegate : public QObject
 
     std::unique_ptr<AppDelegate> makeDelegate(std::chrono::milliseconds debounce = 400ms)
     {
-        AppDelegate::Services services;
-        services.screens = std::make_unique<platform::NullScreens>();
-        services.loginItem = std::make_unique<FakeLoginItem>();
-        services.permissions = std::make_unique<platform::NullPermissionService>();
-        services.settingsStore = std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
-        services.makeRoom = [this] {
-            auto room = std::make_unique<FakeRoom>();
-            m_room = room.get();
-            return room;
-        };
-        services.historyPath = m_dir.filePath(u"chat.json"_s);
-        services.windows = false;
-        services.sounds = false;
         AppDelegate::Options options;
         options.settingsDebounce = debounce;
-        return std::make_unique<AppDelegate>(std::move(services), options);
+        return std::make_unique<AppDelegate>(headlessServices(QDir(m_dir.path()), &m_room), options);
     }
 
 private Q_SLOTS:

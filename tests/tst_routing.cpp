@@ -4,9 +4,7 @@
 #include "computer/ComputerControl.h"
 #include "conversation/Conversation.h"
 #include "guidance/ScreenOverlayController.h"
-#include "platform/null/NullPlatform.h"
-#include "support/FakeLoginItem.h"
-#include "support/FakeRoom.h"
+#include "support/HeadlessServices.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -104,21 +102,9 @@ class TestRouting : public QObject
 
     void launch(AppDelegate::Options options = fastOptions())
     {
-        AppDelegate::Services services;
-        services.screens = std::make_unique<platform::NullScreens>();
-        services.loginItem = std::make_unique<FakeLoginItem>();
-        services.permissions = std::make_unique<platform::NullPermissionService>();
-        services.settingsStore = std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
-        services.makeRoom = [this] {
-            auto room = std::make_unique<FakeRoom>();
-            m_room = room.get();
-            return room;
-        };
+        AppDelegate::Services services = headlessServices(QDir(m_dir.path()), &m_room);
         services.syntheticInput = std::make_unique<RecordingInput>(&m_input);
         services.appLauncher = std::make_unique<NoApps>();
-        services.historyPath = m_dir.filePath(u"chat.json"_s);
-        services.windows = false;
-        services.sounds = false;
         m_delegate = std::make_unique<AppDelegate>(std::move(services), options);
         m_delegate->setWhiteboard(&m_whiteboard);
         m_delegate->setPins(&m_pins);
