@@ -384,6 +384,11 @@ private Q_SLOTS:
         QCOMPARE(OverlayPaths::inkSvg({{5, 5}}), QString()); // one point draws nothing
         QCOMPARE(OverlayPaths::inkSvg({{0, 0}, {10, 0}, {10, 10.5}}), u"M 0 0 Q 0 0 5 0 Q 10 0 10 5.25"_s);
         QCOMPARE(OverlayDrawing::ink({QPointF(0, 0), u"x"_s, QPointF(4, 2)}), u"M 0 0 Q 0 0 2 1"_s);
+        // Whole hundredths, no trailing zeros, no "-0".
+        QCOMPARE(OverlayPaths::svg({{{-0.5, 1.25}, {2.999, -0.004}}, {{1e300 * 1e300, 10.1}}}),
+                 u"M -0.5 1.25 L 3 0 M 0 10.1"_s);
+        QCOMPARE(OverlayDrawing::inkBounds({QVariantList{QPointF(5, 9), QPointF(1, 20)}, QVariantList{}}),
+                 QRectF(1, 9, 4, 11));
     }
 };
 

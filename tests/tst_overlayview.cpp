@@ -90,8 +90,9 @@ class TestOverlayView : public QObject
     {
         auto *holder = item(u"cursorHolder"_s);
         [&] {
-            // At rest: the spring stops within its epsilon of the target.
-            QTRY_VERIFY(qAbs(holder->x() + 0.5 - cursor.x()) < 0.1 && qAbs(holder->y() + 0.5 - cursor.y()) < 0.1);
+            // At rest, within the spring's epsilon of the target.
+            QTRY_VERIFY(!holder->property("moving").toBool());
+            QVERIFY(qAbs(holder->x() + 0.5 - cursor.x()) < 0.1 && qAbs(holder->y() + 0.5 - cursor.y()) < 0.1);
             for (QQuickItem *shape : items(u"shapeView"_s))
                 QTRY_COMPARE(shape->property("progress").toDouble(), 1.0);
             QTRY_COMPARE(holder->opacity(), 1.0);

@@ -3,7 +3,6 @@
 #include "app/SettingsTypes.h"
 
 #include <QLineF>
-#include <QStringBuilder>
 
 #include <cmath>
 #include <numbers>
@@ -86,39 +85,66 @@ QList<Polyline> trimmed(const QList<Polyline> &lines, double progress)
 }
 
 namespace {
-QString number(double value)
+// Appends the value in whole hundredths (far below a pixel), without trailing zeros: the ink path is
+// rebuilt on every sample, and QString::number is most of its cost.
+void appendNumber(QString &out, double value)
 {
-    // Whole hundredths are far below a pixel and keep the strings short.
-    return QString::number(std::round(value * 100) / 100, 'g', 10);
+    if (!std::isfinite(value))
+        value = 0;
+    long long hundredths = std::llround(value * 100);
+    if (hundredths < 0) {
+        out += u'-';
+        hundredths = -hundredths;
+    }
+    out += QString::number(hundredths / 100);
+    const int fraction = int(hundredths % 100);
+    if (fraction != 0) {
+        out += u'.';
+        out += QChar(u'0' + fraction / 10);
+        if (fraction % 10 != 0)
+            out += QChar(u'0' + fraction % 10);
+    }
 }
 
-QString pair(QPointF point)
+void appendPair(QString &out, QPointF point)
 {
-    return number(point.x()) % u' ' % number(point.y());
+    appendNumber(out, point.x());
+    out += u' ';
+    appendNumber(out, point.y());
 }
 } // namespace
 
 QString svg(const QList<Polyline> &lines)
 {
-    QStringList parts;
+    QString out;
     for (const Polyline &line : lines) {
         if (line.isEmpty())
             continue;
-        parts.append(u"M "_s % pair(line.first()));
-        for (qsizetype i = 1; i < line.size(); ++i)
-            parts.append(u"L "_s % pair(line[i]));
+        out += out.isEmpty() ? u"M "_s : u" M "_s;
+        appendPair(out, line.first());
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            out += u" L "_s;
+            appendPair(out, line[i]);
+        }
     }
-    return parts.join(u' ');
+    return out;
 }
 
 QString inkSvg(const Polyline &points)
 {
     if (points.size() < 2)
         return {};
-    QStringList parts{u"M "_s % pair(points.first())};
-    for (qsizetype i = 1; i < points.size(); ++i)
-        parts.append(u"Q "_s % pair(points[i - 1]) % u' ' % pair((points[i - 1] + points[i]) / 2));
-    return parts.join(u' ');
+    QString out;
+    out.reserve(points.size() * 28);
+    out += u"M "_s;
+    appendPair(out, points.first());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        out += u" Q "_s;
+        appendPair(out, points[i - 1]);
+        out += u' ';
+        appendPair(out, (points[i - 1] + points[i]) / 2);
+    }
+    return out;
 }
 
 QList<QPointF> cursorArrow(QSizeF size)
@@ -179,6 +205,19 @@ QString OverlayDrawing::ink(const QVariantList &points)
         if (point.canConvert<QPointF>())
             line.append(point.toPointF());
     return OverlayPaths::inkSvg(line);
+}
+
+QRectF OverlayDrawing::inkBounds(const QVariantList &strokes)
+{
+    QList<OverlayPaths::Polyline> lines;
+    for (const QVariant &stroke : strokes) {
+        OverlayPaths::Polyline line;
+        for (const QVariant &point : stroke.toList())
+            if (point.canConvert<QPointF>())
+                line.append(point.toPointF());
+        lines.append(line);
+    }
+    return OverlayPaths::bounds(lines);
 }
 
 QVariantList OverlayDrawing::cursorArrow(double width, double height)

@@ -55,6 +55,8 @@ public:
     Q_INVOKABLE [[nodiscard]] static QRectF arrowBounds(QPointF from, QPointF to);
     // `points`: a list of points, as OverlayModel's ink strokes are.
     Q_INVOKABLE [[nodiscard]] static QString ink(const QVariantList &points);
+    // Where all strokes of the ink lie (`strokes` as OverlayModel's ink); null for none.
+    Q_INVOKABLE [[nodiscard]] static QRectF inkBounds(const QVariantList &strokes);
     Q_INVOKABLE [[nodiscard]] static QVariantList cursorArrow(double width, double height);
     // The colour of a `cursorColor` setting ("blue", "ink", "coral", "mint"); blue for anything else.
     Q_INVOKABLE [[nodiscard]] static QColor agentColor(const QString &name);

@@ -76,11 +76,16 @@ Item {
         cursorHolder.follow()
     }
 
-    // Ink, with one glow for the whole layer.
+    // Ink, with one glow for the whole layer. The layer covers only the strokes (and room for the glow):
+    // it is drawn again on every sample.
     Item {
         id: inkLayer
         objectName: "inkLayer"
-        anchors.fill: parent
+        readonly property rect area: OverlayDrawing.inkBounds(root.overlay.ink)
+        x: area.x - 16
+        y: area.y - 16
+        width: area.width + 32
+        height: area.height + 32
         opacity: root.overlay.inkOpacity
         visible: root.overlay.ink.length > 0 && opacity > 0
         layer.enabled: visible
@@ -94,7 +99,8 @@ Item {
         Repeater {
             model: root.overlay.ink
             InkPath {
-                anchors.fill: parent
+                x: -inkLayer.x
+                y: -inkLayer.y
                 points: modelData
             }
         }
@@ -170,8 +176,9 @@ Item {
                 y = p.y - 0.5
             }
         }
-        Behavior on x { enabled: cursorHolder.glide && !root.settings.reduceMotion; PelloSpring { response: 0.62; dampingFraction: 0.82; epsilon: 0.05 } }
-        Behavior on y { enabled: cursorHolder.glide && !root.settings.reduceMotion; PelloSpring { response: 0.62; dampingFraction: 0.82; epsilon: 0.05 } }
+        readonly property bool moving: springX.running || springY.running || easeMove.running
+        Behavior on x { enabled: cursorHolder.glide && !root.settings.reduceMotion; PelloSpring { id: springX; response: 0.62; dampingFraction: 0.82; epsilon: 0.05 } }
+        Behavior on y { enabled: cursorHolder.glide && !root.settings.reduceMotion; PelloSpring { id: springY; response: 0.62; dampingFraction: 0.82; epsilon: 0.05 } }
         ParallelAnimation {
             id: easeMove
             NumberAnimation { id: easeX; target: cursorHolder; property: "x"; duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
