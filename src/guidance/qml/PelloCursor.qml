@@ -19,17 +19,17 @@ Item {
     height: 1
     transformOrigin: Item.TopLeft
 
+    readonly property size glyphSize: style === "dot" ? Qt.size(16, 16) : style === "ring" ? Qt.size(30, 30)
+                                                                                            : Qt.size(20, 26)
+    // Room around the glyph in the shadow's layer for the outlines, which are centred on its edges.
+    readonly property real pad: 4
+
     // The glyph's hot spot sits on the anchor: the arrow's tip, the dot's and ring's centre.
     Item {
-        id: glyph
-        objectName: "cursorGlyph"
-        readonly property size size: cursor.style === "dot" ? Qt.size(16, 16)
-                                   : cursor.style === "ring" ? Qt.size(30, 30) : Qt.size(20, 26)
-        x: cursor.style === "arrow" ? 0 : -size.width / 2
-        y: cursor.style === "arrow" ? 0 : -size.height / 2
-        width: size.width
-        height: size.height
-
+        x: (cursor.style === "arrow" ? 0 : -cursor.glyphSize.width / 2) - cursor.pad
+        y: (cursor.style === "arrow" ? 0 : -cursor.glyphSize.height / 2) - cursor.pad
+        width: cursor.glyphSize.width + 2 * cursor.pad
+        height: cursor.glyphSize.height + 2 * cursor.pad
         layer.enabled: true
         layer.samples: 4
         layer.effect: DropShadow {
@@ -40,27 +40,50 @@ Item {
             verticalOffset: 2
         }
 
-        CursorArrow {
-            visible: cursor.style !== "dot" && cursor.style !== "ring"
-            color: cursor.color
-        }
-        Rectangle {
-            visible: cursor.style === "dot"
-            anchors.fill: parent
-            radius: width / 2
-            color: cursor.color
-            antialiasing: true
-            border.color: "white"
-            border.width: 2.5
-        }
-        Rectangle {
-            visible: cursor.style === "ring"
-            anchors.fill: parent
-            radius: width / 2
-            color: Qt.alpha(cursor.color, 0.12)
-            antialiasing: true
-            border.color: cursor.color
-            border.width: 3
+        Item {
+            id: glyph
+            objectName: "cursorGlyph"
+            x: cursor.pad
+            y: cursor.pad
+            width: cursor.glyphSize.width
+            height: cursor.glyphSize.height
+
+            CursorArrow {
+                visible: cursor.style !== "dot" && cursor.style !== "ring"
+                color: cursor.color
+            }
+            Rectangle {
+                visible: cursor.style === "dot"
+                anchors.fill: parent
+                radius: width / 2
+                color: cursor.color
+                antialiasing: true
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -1.25
+                    radius: width / 2
+                    color: "transparent"
+                    antialiasing: true
+                    border.color: "white"
+                    border.width: 2.5
+                }
+            }
+            Rectangle {
+                visible: cursor.style === "ring"
+                anchors.fill: parent
+                radius: width / 2
+                color: Qt.alpha(cursor.color, 0.12)
+                antialiasing: true
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -1.5
+                    radius: width / 2
+                    color: "transparent"
+                    antialiasing: true
+                    border.color: cursor.color
+                    border.width: 3
+                }
+            }
         }
     }
 
