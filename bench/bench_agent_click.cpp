@@ -1,6 +1,7 @@
 // From the agent's "pello.computer.click" to the real click arriving in a window on the test desktop,
 // through the real room, the overlay's cursor and XTest. The cursor's glide is measured apart: one run
 // with the product's glide wait, one with none. Needs the LiveKit server and X display of ./pello bench.
+#include "BenchSupport.h"
 #include "LiveKitRig.h"
 #include "agent/VoiceClient.h"
 #include "app/PelloSettings.h"
@@ -14,7 +15,6 @@
 #include "ClickTarget.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -31,20 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = 20s)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using bench::spinUntil;
 
 // Notes when each press arrives, on the shared clock.
 class TimedTarget : public ClickTarget

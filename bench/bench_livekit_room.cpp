@@ -1,5 +1,6 @@
 // The room client on loopback against the scripted agent: RPC round trip program → agent → program,
 // and the time from connect() until the agent is present. Needs the LiveKit server of ./pello bench.
+#include "BenchSupport.h"
 #include "LiveKitRig.h"
 #include "livekit/LiveKitRoom.h"
 
@@ -18,22 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Spins the event loop until `done` holds, checking every millisecond (QTest::qWaitFor sleeps 10 ms
-// between checks, which would swamp a round trip of a few milliseconds).
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = 20s)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using bench::spinUntil;
 
 // Runs a task to its end; false when it failed or took too long.
 bool finish(QCoro::Task<> task)

@@ -1,6 +1,7 @@
 // What the notch costs the process: CPU while idle with the notch closed, CPU while listening with the
 // logo animating and the edge glow shown, and resident memory at rest. Runs the real windows on an X
 // server (scripts/bench-notch.sh); prints one line per figure.
+#include "BenchSupport.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "computer/ScreenSnapshot.h"
@@ -11,57 +12,19 @@
 #include "panel/PanelActions.h"
 #include "platform/Screens.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
-void run(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Percent of one core used by this process over `seconds` of the event loop.
-double cpuPercent(int seconds)
-{
-    QElapsedTimer wall;
-    wall.start();
-    const double before = cpuSeconds();
-    run(seconds * 1000);
-    return 100 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
-}
+using bench::cpuPercent;
+using bench::residentMiB;
+using bench::run;
 } // namespace
 
 int main(int argc, char *argv[])

@@ -2,6 +2,7 @@
 // left the screen, CPU while the user draws ink (one sample per 60 Hz frame), the ink path's cost per
 // sample, and the memory the window adds. Runs the real window on an X server (scripts/test-env.sh);
 // prints one line per figure.
+#include "BenchSupport.h"
 #include "app/PelloSettings.h"
 #include "computer/ScreenSnapshot.h"
 #include "guidance/OverlayPaths.h"
@@ -10,15 +11,11 @@
 #include "platform/Screens.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,42 +24,9 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
-void run(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Percent of one core used by this process over `seconds` of the event loop.
-double cpuPercent(int seconds)
-{
-    QElapsedTimer wall;
-    wall.start();
-    const double before = cpuSeconds();
-    run(seconds * 1000);
-    return 100 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
-}
+using bench::cpuPercent;
+using bench::residentMiB;
+using bench::run;
 
 QPointF inkPoint(int i)
 {
@@ -126,6 +90,7 @@ int main(int argc, char *argv[])
     overlay.endInk();
     run(4000); // faded, emptied, ordered out
     std::printf("window shown after clear and ink removal: %s\n", overlay.windowShown() ? "yes" : "no");
+    std::printf("resident memory added by the overlay, once ordered out: %.1f MiB\n", residentMiB() - before);
     std::printf("CPU idle, overlay ordered out: %.2f %% of one core over %d s\n", cpuPercent(seconds), seconds);
     return 0;
 }

@@ -99,6 +99,9 @@ void ScreenOverlayController::createWindow()
         qCWarning(lcGuidance) << "the overlay view did not load:" << m_window->errors();
     OverlayWindows::configure(m_window.get());
     m_window->setFlag(Qt::WindowTransparentForInput);
+    // Ordered out, the full-screen window gives back its graphics context and scene graph.
+    m_window->setPersistentGraphics(false);
+    m_window->setPersistentSceneGraph(false);
     m_ownWindows.add(m_window.get());
 }
 
