@@ -222,9 +222,9 @@ private Q_SLOTS:
 
     void globalPointerHearsMotion()
     {
-        GlobalPointer pointer;
+        GlobalInput pointer(GlobalInput::Kind::Motion);
         QVERIFY(pointer.available());
-        QSignalSpy moved(&pointer, &GlobalPointer::moved);
+        QSignalSpy moved(&pointer, &GlobalInput::happened);
         QVERIFY(xdotool({u"mousemove_relative"_s, u"--"_s, u"5"_s, u"5"_s}));
         QTest::qWait(50);
         QCOMPARE(moved.count(), 0); // not listening yet

@@ -250,8 +250,8 @@ void ScreenOverlayController::beginInk()
     m_capturing = true;
 
     if (!m_pointer) {
-        m_pointer = new GlobalPointer(this);
-        connect(m_pointer, &GlobalPointer::moved, this,
+        m_pointer = new GlobalInput(GlobalInput::Kind::Motion, this);
+        connect(m_pointer, &GlobalInput::happened, this,
                 [this] { addInk(QPointF(m_screens.mouseLocation())); });
     }
     m_pointer->setEnabled(true);

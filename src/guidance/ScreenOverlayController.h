@@ -16,7 +16,7 @@
 namespace platform {
 class Screens;
 }
-class GlobalPointer;
+class GlobalInput;
 class OwnWindows;
 class PelloSettings;
 class QAnimationGroup;
@@ -116,7 +116,7 @@ private:
     QRectF m_screenFrame;
     bool m_shown = false;
     QTimer m_hideTimer;
-    GlobalPointer *m_pointer = nullptr;
+    GlobalInput *m_pointer = nullptr;
     bool m_capturing = false;
     // Counts captures, so the delayed emptying of an earlier one leaves a newer capture's ink alone.
     quint64 m_inkGeneration = 0;

@@ -36,7 +36,7 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
     , m_model(new NotchViewModel(state, settings, m_layout, &actions, this))
     , m_window(std::make_unique<QQuickView>())
     , m_ownWindows(ownWindows)
-    , m_clicks(new GlobalClicks(this))
+    , m_clicks(new GlobalInput(GlobalInput::Kind::Clicks, this))
 {
     QmlModule::install(*m_window->engine());
     QSurfaceFormat format = m_window->format();
@@ -65,7 +65,7 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
             this, [self, open] { if (self) self->panelChanged(open); }, Qt::QueuedConnection);
     });
     m_panelOpen = m_state.panel().has_value();
-    connect(m_clicks, &GlobalClicks::pressed, this, &NotchWindowController::clickedSomewhere);
+    connect(m_clicks, &GlobalInput::happened, this, &NotchWindowController::clickedSomewhere);
 }
 
 NotchWindowController::~NotchWindowController() = default;

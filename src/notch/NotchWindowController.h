@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class GlobalClicks;
+class GlobalInput;
 class NotchViewModel;
 class OwnWindows;
 class PelloSettings;
@@ -59,7 +59,7 @@ private:
     NotchViewModel *m_model = nullptr;
     std::unique_ptr<QQuickView> m_window;
     OwnWindows &m_ownWindows;
-    GlobalClicks *m_clicks = nullptr;
+    GlobalInput *m_clicks = nullptr;
     std::optional<bool> m_panelOpen;
     quintptr m_previousWindow = 0;
 };

@@ -268,90 +268,52 @@ struct RawInput
 };
 } // namespace
 
-struct GlobalClicks::X : RawInput
+struct GlobalInput::X : RawInput
 {
 };
 
-GlobalClicks::GlobalClicks(QObject *parent) : QObject(parent), m_x(std::make_unique<X>())
+GlobalInput::GlobalInput(Kind kind, QObject *parent) : QObject(parent), m_x(std::make_unique<X>()), m_kind(kind)
 {
-    m_notifier = m_x->open(this, &GlobalClicks::readEvents);
+    m_notifier = m_x->open(this, &GlobalInput::readEvents);
 }
 
-GlobalClicks::~GlobalClicks() = default;
+GlobalInput::~GlobalInput() = default;
 
-bool GlobalClicks::available() const
+bool GlobalInput::available() const
 {
     return m_x->available();
 }
 
-void GlobalClicks::setEnabled(bool enabled)
+void GlobalInput::setEnabled(bool enabled)
 {
     if (!m_x->available() || enabled == m_enabled)
         return;
     m_enabled = enabled;
 #if PELLO_HAVE_X11
-    if (enabled)
+    if (!enabled)
+        m_x->select({});
+    else if (m_kind == Kind::Clicks)
         m_x->select({XI_RawButtonPress});
     else
-        m_x->select({});
+        m_x->select({XI_RawMotion});
 #endif
 }
 
-void GlobalClicks::readEvents()
+void GlobalInput::readEvents()
 {
-    bool press = false;
+    bool seen = false;
     m_x->read([&](int type, int detail) {
 #if PELLO_HAVE_X11
-        press = press || (type == XI_RawButtonPress && (detail == Button1 || detail == Button3));
+        if (m_kind == Kind::Clicks)
+            seen = seen || (type == XI_RawButtonPress && (detail == Button1 || detail == Button3));
+        else
+            seen = seen || type == XI_RawMotion;
 #else
         Q_UNUSED(type);
         Q_UNUSED(detail);
 #endif
     });
-    if (press && m_enabled)
-        Q_EMIT pressed();
-}
-
-struct GlobalPointer::X : RawInput
-{
-};
-
-GlobalPointer::GlobalPointer(QObject *parent) : QObject(parent), m_x(std::make_unique<X>())
-{
-    m_notifier = m_x->open(this, &GlobalPointer::readEvents);
-}
-
-GlobalPointer::~GlobalPointer() = default;
-
-bool GlobalPointer::available() const
-{
-    return m_x->available();
-}
-
-void GlobalPointer::setEnabled(bool enabled)
-{
-    if (!m_x->available() || enabled == m_enabled)
-        return;
-    m_enabled = enabled;
-#if PELLO_HAVE_X11
-    if (enabled)
-        m_x->select({XI_RawMotion});
-    else
-        m_x->select({});
-#endif
-}
-
-void GlobalPointer::readEvents()
-{
-    bool motion = false;
-    m_x->read([&](int type, int) {
-#if PELLO_HAVE_X11
-        motion = motion || type == XI_RawMotion;
-#else
-        Q_UNUSED(type);
-#endif
-    });
-    // One sample per batch: the receiver reads the pointer's position, which is the same for all of them.
-    if (motion && m_enabled)
-        Q_EMIT moved();
+    // One signal per batch: a pointer receiver reads the position, which is the same for all of them.
+    if (seen && m_enabled)
+        Q_EMIT happened();
 }

@@ -28,53 +28,33 @@ void activate(quintptr window);
 
 } // namespace OverlayWindows
 
-// Left and right button presses anywhere on the display, read as XInput2 raw events from a connection
-// of its own; nobody's input is grabbed. Only listens while enabled.
-class GlobalClicks : public QObject
+// Left and right button presses, or pointer motion (moves and drags alike), anywhere on the display, read
+// as XInput2 raw events from a connection of its own; nobody's input is grabbed. Raw motion carries device
+// deltas, so a motion event only says that the pointer moved: read its position from platform::Screens.
+// Only listens while enabled.
+class GlobalInput : public QObject
 {
     Q_OBJECT
 public:
-    explicit GlobalClicks(QObject *parent = nullptr);
-    ~GlobalClicks() override;
+    enum class Kind { Clicks, Motion };
+
+    explicit GlobalInput(Kind kind, QObject *parent = nullptr);
+    ~GlobalInput() override;
 
     // False when the X server lacks XInput2 or the display cannot be opened.
     [[nodiscard]] bool available() const;
     void setEnabled(bool enabled);
 
 Q_SIGNALS:
-    void pressed();
+    // Once per batch of events read together.
+    void happened();
 
 private:
     void readEvents();
 
     struct X;
     std::unique_ptr<X> m_x;
-    QSocketNotifier *m_notifier = nullptr;
-    bool m_enabled = false;
-};
-
-// Pointer motion anywhere on the display (moves and drags alike), read as XInput2 raw motion from a
-// connection of its own; nobody's input is grabbed. Raw events carry device deltas, so `moved` only says
-// that the pointer moved: read its position from platform::Screens. Only listens while enabled.
-class GlobalPointer : public QObject
-{
-    Q_OBJECT
-public:
-    explicit GlobalPointer(QObject *parent = nullptr);
-    ~GlobalPointer() override;
-
-    // False when the X server lacks XInput2 or the display cannot be opened.
-    [[nodiscard]] bool available() const;
-    void setEnabled(bool enabled);
-
-Q_SIGNALS:
-    void moved();
-
-private:
-    void readEvents();
-
-    struct X;
-    std::unique_ptr<X> m_x;
+    Kind m_kind;
     QSocketNotifier *m_notifier = nullptr;
     bool m_enabled = false;
 };
