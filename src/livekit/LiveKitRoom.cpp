@@ -1,11 +1,13 @@
 #include "LiveKitRoom.h"
 
 #include "AudioDevices.h"
+#include "EchoCanceller.h"
 #include "FfiClient.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lk {
@@ -615,6 +617,7 @@ void LiveKitRoom::onAudioEvent(quint64 stream, proto::FfiEvent &event)
         const std::span<const qint16> samples(reinterpret_cast<const qint16 *>(info.data_ptr()),
                                               size_t(info.samples_per_channel()) * info.num_channels());
         it->second->player->play(samples);
+        echo().processPlayback(samples);
         const QString &identity = it->second->identity;
         for (RemoteParticipant &participant : m_participants) {
             if (participant.identity == identity)
@@ -671,9 +674,10 @@ QCoro::Task<bool> LiveKitRoom::setMicrophoneEnabled(bool enabled)
     proto::FfiRequest sourceRequest;
     auto *source = sourceRequest.mutable_new_audio_source();
     source->set_type(proto::AUDIO_SOURCE_NATIVE);
-    source->mutable_options()->set_echo_cancellation(true);
-    source->mutable_options()->set_noise_suppression(true);
-    source->mutable_options()->set_auto_gain_control(true);
+    // The frames arrive already processed (echo, noise, gain: captureFrame); the source must not do it again.
+    source->mutable_options()->set_echo_cancellation(false);
+    source->mutable_options()->set_noise_suppression(false);
+    source->mutable_options()->set_auto_gain_control(false);
     source->set_sample_rate(MicrophoneCapture::sampleRate);
     source->set_num_channels(1);
     source->set_queue_size_ms(200);
@@ -712,21 +716,36 @@ void LiveKitRoom::setMicrophoneRenderer(AudioRenderer renderer)
     m_micRenderer = std::move(renderer);
 }
 
+EchoCanceller &LiveKitRoom::echo()
+{
+    if (!m_echo)
+        m_echo = std::make_unique<EchoCanceller>(m_ffi, MicrophoneCapture::sampleRate);
+    return *m_echo;
+}
+
 void LiveKitRoom::captureFrame(std::span<const qint16> samples)
 {
     if (m_micRenderer)
         m_micRenderer(samples);
     if (!m_mic || m_mic->source == 0)
         return;
+    // The level meter hears the raw voice; the room gets it without the agent's echo.
+    std::array<qint16, MicrophoneCapture::samplesPerFrame> cleaned{};
+    std::span<const qint16> frame = samples;
+    if (samples.size() == cleaned.size()) {
+        std::copy(samples.begin(), samples.end(), cleaned.begin());
+        echo().processCapture(cleaned);
+        frame = cleaned;
+    }
     proto::FfiRequest request;
     auto *capture = request.mutable_capture_audio_frame();
     capture->set_source_handle(m_mic->source);
     // The library copies the samples during the call.
     auto *buffer = capture->mutable_buffer();
-    buffer->set_data_ptr(reinterpret_cast<quint64>(samples.data()));
+    buffer->set_data_ptr(reinterpret_cast<quint64>(frame.data()));
     buffer->set_num_channels(1);
     buffer->set_sample_rate(MicrophoneCapture::sampleRate);
-    buffer->set_samples_per_channel(uint32_t(samples.size()));
+    buffer->set_samples_per_channel(uint32_t(frame.size()));
     try {
         m_ffi->request(request);
     } catch (const RoomError &error) {

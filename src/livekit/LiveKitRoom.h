@@ -17,6 +17,8 @@ class TextStreamOpened;
 
 namespace lk {
 
+class EchoCanceller;
+
 class AudioPlayer;
 class FfiClient;
 class MicrophoneCapture;
@@ -69,6 +71,7 @@ private:
     void closeAudio(quint64 stream);
     void registerWithRoom(const QString &method);
     void captureFrame(std::span<const qint16> samples);
+    EchoCanceller &echo();
     // Ends the current session at once: state Disconnected, signals, local resources released. Returns the
     // handles of the room and the local participant, which the caller still owns.
     Session detachSession(const QString &reason, bool notify);
@@ -91,6 +94,8 @@ private:
 
     AudioRenderer m_micRenderer;
     std::shared_ptr<Microphone> m_mic;
+    // Made with the first microphone or remote audio; it keeps learning the echo path from then on.
+    std::unique_ptr<EchoCanceller> m_echo;
 };
 
 } // namespace lk
