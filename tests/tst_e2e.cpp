@@ -112,12 +112,20 @@ class TestEndToEnd : public QObject
 
     // Holds Control and Option until the agent has been told a turn started, at least 1.5 s longer and,
     // when `heard` is given, until the agent hears the microphone (for at most 10 s); then lets go.
-    static void talk(rig::ScriptedAgent &agent, std::optional<QJsonObject> &turnStart, double *heard = nullptr)
+    // With `draw`, the mouse draws a 300-point stroke meanwhile (relative moves: a warp makes no motion).
+    static void talk(rig::ScriptedAgent &agent, std::optional<QJsonObject> &turnStart, double *heard = nullptr,
+                     bool draw = false)
     {
+        if (draw)
+            QVERIFY(xdotool({u"mousemove"_s, u"500"_s, u"500"_s}));
         QVERIFY(xdotool({u"keydown"_s, u"ctrl+alt"_s}));
         turnStart = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
             return e.value(u"method"_s).toString() == u"pello.turn.start";
         });
+        for (int step = 0; draw && step < 15; ++step) {
+            QVERIFY(xdotool({u"mousemove_relative"_s, u"--"_s, u"20"_s, step % 2 ? u"6"_s : u"-6"_s}));
+            QTest::qWait(30);
+        }
         QTest::qWait(1500);
         if (heard)
             (void)QTest::qWaitFor([&] {
@@ -227,7 +235,7 @@ private Q_SLOTS:
 
         std::optional<QJsonObject> turnStart;
         double heard = 0;
-        talk(agent, turnStart, restoreSilence ? &heard : nullptr);
+        talk(agent, turnStart, restoreSilence ? &heard : nullptr, true);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(turnStart, qPrintable(pello.log()));
@@ -242,6 +250,22 @@ private Q_SLOTS:
         QCOMPARE(screen->value(u"mime_type"_s).toString(), u"image/jpeg"_s);
         QVERIFY(screen->value(u"size"_s).toInt() > 1000);
         QVERIFY(screen->value(u"attributes"_s).toObject().value(u"width"_s).toString().toInt() > 0);
+        // The end of the turn sends a second picture with the stroke drawn while talking, in the ink's
+        // orange-red.
+        const auto inkedScreen = agent.waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
+            return e.value(u"topic"_s).toString() == u"pello.screen";
+        });
+        QVERIFY2(inkedScreen, qPrintable(pello.log()));
+        const QImage picture(inkedScreen->value(u"path"_s).toString());
+        QVERIFY(!picture.isNull());
+        qsizetype inked = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                inked += c.red() > 200 && c.green() > 50 && c.green() < 130 && c.blue() < 100;
+            }
+        }
+        QVERIFY2(inked > 200, qPrintable(u"%1 ink pixels"_s.arg(inked)));
 
         const auto turnEnd = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
             return e.value(u"method"_s).toString() == u"pello.turn.end";
