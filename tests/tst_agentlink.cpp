@@ -5,6 +5,7 @@
 #include "app/PelloState.h"
 #include "support/FakeLoginItem.h"
 #include "support/FakeRoom.h"
+#include "support/RunTask.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -43,34 +44,6 @@ public:
     [[nodiscard]] bool capturePermitted() const override { return permitted; }
 };
 
-template<typename T>
-std::pair<std::optional<T>, QString> await(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    QString error;
-    bool done = false;
-    auto run = [](QCoro::Task<T> t, std::optional<T> &v, QString &e, bool &d) -> QCoro::Task<> {
-        try {
-            v = co_await std::move(t);
-        } catch (const std::exception &ex) {
-            e = describeError(ex);
-        }
-        d = true;
-    };
-    run(std::move(task), value, error, done);
-    if (!QTest::qWaitFor([&] { return done; }, 5000))
-        error = u"timed out"_s;
-    return {value, error};
-}
-
-QString awaitVoid(QCoro::Task<> task)
-{
-    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    };
-    return await(wrap(std::move(task))).second;
-}
 } // namespace
 
 // The agent protocol over an in-process room: calls, transcripts, agent state, packets, methods.
@@ -87,7 +60,7 @@ class TestAgentLink : public QObject
 
     void connectAgent()
     {
-        QCOMPARE(awaitVoid(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         m_room->calls.clear();
         m_room->log.clear();
     }
@@ -96,7 +69,7 @@ class TestAgentLink : public QObject
         const lk::RpcHandler handler = m_room->rpcHandlers.value(method);
         if (!handler)
             return u"<not registered>"_s;
-        return await(handler(lk::RpcInvocation{requestId, u"agent-1"_s, method, QString::fromUtf8(payload), 5s})).first.value_or(u"<failed>"_s);
+        return runTask(handler(lk::RpcInvocation{requestId, u"agent-1"_s, method, QString::fromUtf8(payload), 5s})).first.value_or(u"<failed>"_s);
     }
     static QJsonObject json(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
     void agentSays(const QString &state)
@@ -133,7 +106,7 @@ private Q_SLOTS:
         m_room->responder = [](const FakeRoom::RpcCall &call) {
             return call.method == u"pello.voices" ? u"{\"voices\":[{\"name\":\"Anna\"},{\"name\":\"Christa\",\"description\":\"klar\"}]}"_s : u"{}"_s;
         };
-        QCOMPARE(awaitVoid(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->log, (QStringList{u"rpc:pello.voices"_s, u"rpc:pello.settings"_s}));
         QCOMPARE(m_settings->voice(), u"Christa"_s); // still offered: kept
         QCOMPARE(m_settings->voiceNames(), (QStringList{u"Anna"_s, u"Christa"_s}));
@@ -151,7 +124,7 @@ private Q_SLOTS:
         m_room->responder = [](const FakeRoom::RpcCall &call) {
             return call.method == u"pello.voices" ? u"{\"voices\":[{\"description\":\"x\"},{\"name\":\"Anna\"},{\"name\":\"Ben\"}]}"_s : u"{}"_s;
         };
-        QCOMPARE(awaitVoid(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_settings->voice(), u"Anna"_s);
         QCOMPARE(QSettings(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat).value(u"voice"_s).toString(), u"Anna"_s);
         // The settings sent right after carry the new voice.
@@ -159,7 +132,7 @@ private Q_SLOTS:
 
         // An empty list changes nothing.
         m_room->responder = [](const FakeRoom::RpcCall &) { return u"{\"voices\":[]}"_s; };
-        QCOMPARE(awaitVoid(m_client->loadVoices()), QString());
+        QCOMPARE(runTask(m_client->loadVoices()), QString());
         QCOMPARE(m_settings->voiceNames(), (QStringList{u"Anna"_s, u"Ben"_s}));
     }
 
@@ -171,7 +144,7 @@ private Q_SLOTS:
                 throw lk::RoomError(u"Response timeout"_s, 1502);
             return u"{}"_s;
         };
-        QCOMPARE(awaitVoid(m_client->startTurn()), QString()); // a failing start still runs the turn
+        QCOMPARE(runTask(m_client->startTurn()), QString()); // a failing start still runs the turn
         QVERIFY(m_state->micLive() && m_room->microphoneEnabled);
         QVERIFY(m_client->idleTimerActive());
         QTRY_COMPARE(m_room->streams.size(), 1); // the screenshot follows in the background
@@ -189,29 +162,29 @@ private Q_SLOTS:
     void endTurnWithAndWithoutInk()
     {
         connectAgent();
-        QCOMPARE(awaitVoid(m_client->endTurn(std::nullopt)), QString());
+        QCOMPARE(runTask(m_client->endTurn(std::nullopt)), QString());
         QCOMPARE(m_room->log, QStringList{u"rpc:pello.turn.end"_s});
         QCOMPARE(m_room->calls.first().responseTimeout, 10000ms);
 
         m_room->log.clear();
         const Ink ink{{{QPointF(0, 0), QPointF(1, 1)}}, QRectF(0, 0, 1512, 982)};
-        QCOMPARE(awaitVoid(m_client->endTurn(ink)), QString());
+        QCOMPARE(runTask(m_client->endTurn(ink)), QString());
         QCOMPARE(m_room->log, (QStringList{u"stream:pello.screen"_s, u"rpc:pello.turn.end"_s}));
         QCOMPARE(m_shots.requests.last().strokes, ink.strokes);
         QCOMPARE(m_shots.requests.last().screen, std::optional(ink.screen));
         QVERIFY(!m_room->streams.last().options.attributes.contains(u"requestId"_s));
 
         m_room->responder = [](const FakeRoom::RpcCall &) -> QString { throw lk::RoomError(u"Recipient disconnected"_s, 1503); };
-        QCOMPARE(awaitVoid(m_client->endTurn(std::nullopt)), u"Recipient disconnected"_s);
+        QCOMPARE(runTask(m_client->endTurn(std::nullopt)), u"Recipient disconnected"_s);
         m_room->participants.clear();
-        QCOMPARE(awaitVoid(m_client->endTurn(std::nullopt)), PelloError::descriptionOf(PelloError::Kind::NoAgent));
+        QCOMPARE(runTask(m_client->endTurn(std::nullopt)), PelloError::descriptionOf(PelloError::Kind::NoAgent));
     }
 
     void typedQuestion()
     {
         connectAgent();
         m_client->beginTurnRecord(u"Was ist das?"_s, false);
-        QCOMPARE(awaitVoid(m_client->send(u"Was ist das?"_s)), QString());
+        QCOMPARE(runTask(m_client->send(u"Was ist das?"_s)), QString());
         QCOMPARE(m_room->log, (QStringList{u"stream:pello.screen"_s, u"text:lk.chat"_s}));
         QVERIFY(m_room->calls.isEmpty());
         QCOMPARE(m_room->sentTexts.last(), qMakePair(u"lk.chat"_s, u"Was ist das?"_s));
@@ -222,10 +195,10 @@ private Q_SLOTS:
     void dictation()
     {
         connectAgent();
-        QCOMPARE(awaitVoid(m_client->startDictation()), QString());
+        QCOMPARE(runTask(m_client->startDictation()), QString());
         QVERIFY(m_client->dictating() && m_state->micLive());
         m_room->responder = [](const FakeRoom::RpcCall &) { return u"{\"final\":\"x\"}"_s; };
-        const auto [text, error] = await(m_client->endDictation());
+        const auto [text, error] = runTask(m_client->endDictation());
         QCOMPARE(error, QString());
         QCOMPARE(*text, QString()); // no "text" member: empty, not a failure
         QVERIFY(!m_client->dictating() && !m_state->micLive());
@@ -235,17 +208,17 @@ private Q_SLOTS:
                 throw lk::RoomError(u"Application error in method handler"_s, 1500);
             return u"{}"_s;
         };
-        QCOMPARE(awaitVoid(m_client->startDictation()), u"Application error in method handler"_s);
+        QCOMPARE(runTask(m_client->startDictation()), u"Application error in method handler"_s);
         QVERIFY(m_client->dictating()); // stays set until the dictation is ended or cancelled
-        QCOMPARE(awaitVoid(m_client->cancelTurn()), QString());
+        QCOMPARE(runTask(m_client->cancelTurn()), QString());
         QVERIFY(!m_client->dictating());
     }
 
     void cancelWithoutConnectionNeverConnects()
     {
-        QCOMPARE(awaitVoid(m_client->cancelTurn()), QString());
-        QCOMPARE(awaitVoid(m_client->stopSpeaking()), QString());
-        QCOMPARE(awaitVoid(m_client->applySettings()), QString());
+        QCOMPARE(runTask(m_client->cancelTurn()), QString());
+        QCOMPARE(runTask(m_client->stopSpeaking()), QString());
+        QCOMPARE(runTask(m_client->applySettings()), QString());
         QCOMPARE(m_room->connects, 0);
         QVERIFY(m_room->calls.isEmpty());
     }
@@ -254,12 +227,12 @@ private Q_SLOTS:
     {
         connectAgent();
         m_settings->setLanguage(u"en"_s);
-        QCOMPARE(awaitVoid(m_client->preview(u"Jenny"_s)), QString());
+        QCOMPARE(runTask(m_client->preview(u"Jenny"_s)), QString());
         QCOMPARE(m_room->calls.last().method, u"pello.preview"_s);
         QCOMPARE(json(m_room->calls.last().payload), (QJsonObject{{u"voice"_s, u"Jenny"_s}, {u"language"_s, u"en"_s}}));
         QCOMPARE(m_room->calls.last().responseTimeout, 20000ms);
         m_room->log.clear();
-        QCOMPARE(awaitVoid(m_client->startTour()), QString());
+        QCOMPARE(runTask(m_client->startTour()), QString());
         QCOMPARE(m_room->log, (QStringList{u"stream:pello.screen"_s, u"rpc:pello.onboarding.tour"_s}));
         QCOMPARE(m_room->calls.last().responseTimeout, 180000ms);
         QCOMPARE(m_room->calls.last().payload, u"{\"language\":\"en\"}"_s);
@@ -297,7 +270,7 @@ private Q_SLOTS:
         connectAgent();
         QStringList typed;
         m_client->onDictationText = [&typed](const QString &text) { typed.append(text); };
-        QCOMPARE(awaitVoid(m_client->startDictation()), QString());
+        QCOMPARE(runTask(m_client->startDictation()), QString());
         m_state->setPhase(Phase::Dictating);
         auto say = [this](const QString &segment, const QString &text) {
             m_room->deliverText(u"lk.transcription"_s, u"user"_s, {text}, {{u"lk.segment_id"_s, segment}});
@@ -446,7 +419,7 @@ private Q_SLOTS:
         Q_EMIT m_room->disconnected(u"idle"_s);
         m_room->state = lk::ConnectionState::Disconnected;
         m_room->participants.clear();
-        QCOMPARE(awaitVoid(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->rpcHandlers.size(), 21);
         QCOMPARE(json(invoke(u"pello.ui.clear"_s, "{}")), (QJsonObject{{u"ok"_s, true}}));
     }

@@ -10,6 +10,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
 #include "support/FakeLoginItem.h"
+#include "support/RunTask.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -20,21 +21,10 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-// Runs a task to completion, returning its error text (empty on success).
-QString run(QCoro::Task<> task, std::chrono::milliseconds timeout = 40s)
+// The server round trips of these tests take longer than a fake room's.
+QString run(QCoro::Task<> task)
 {
-    auto state = std::make_shared<std::pair<bool, QString>>(false, QString());
-    [](QCoro::Task<> t, std::shared_ptr<std::pair<bool, QString>> s) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception &e) {
-            s->second = describeError(e);
-        }
-        s->first = true;
-    }(std::move(task), state);
-    if (!QTest::qWaitFor([&] { return state->first; }, int(timeout.count())))
-        return u"timed out"_s;
-    return state->second;
+    return runTask(std::move(task), 40s);
 }
 
 QJsonObject json(const QString &text)

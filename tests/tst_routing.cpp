@@ -5,6 +5,7 @@
 #include "conversation/Conversation.h"
 #include "guidance/ScreenOverlayController.h"
 #include "support/HeadlessServices.h"
+#include "support/RunTask.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -77,13 +78,7 @@ QJsonObject ok() { return {{u"ok"_s, true}}; }
 
 QJsonObject finish(QCoro::Task<QJsonObject> task)
 {
-    auto result = std::make_shared<std::optional<QJsonObject>>();
-    [](QCoro::Task<QJsonObject> t, std::shared_ptr<std::optional<QJsonObject>> r) -> QCoro::Task<> {
-        *r = co_await std::move(t);
-    }(std::move(task), result);
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
-        return {{u"timeout"_s, true}};
-    return **result;
+    return runTask(std::move(task)).first.value_or(QJsonObject{{u"timeout"_s, true}});
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "app/PelloState.h"
 #include "support/FakeLoginItem.h"
 #include "support/FakeRoom.h"
+#include "support/RunTask.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -21,26 +22,6 @@ using namespace std::chrono_literals;
 using Kind = PelloConnection::Kind;
 
 namespace {
-// Runs a task to completion from a test, returning the error text (empty on success).
-QString run(QCoro::Task<> task)
-{
-    bool finished = false;
-    QString error;
-    auto wrapper = [](QCoro::Task<> t, bool &done, QString &err) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception &e) {
-            err = describeError(e);
-            if (err.isEmpty())
-                err = u"(error)"_s;
-        }
-        done = true;
-    };
-    wrapper(std::move(task), finished, error);
-    if (!QTest::qWaitFor([&] { return finished; }, 5000))
-        return u"timed out"_s;
-    return error;
-}
 
 class FakeAccount : public RoomAccessProvider
 {
@@ -169,15 +150,15 @@ private Q_SLOTS:
 
         // The failed attempt is cleared: the next call tries afresh.
         m_room->connectError.reset();
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->connects, 2);
     }
 
     void connectedWithAgentDoesNothing()
     {
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         m_connections.clear();
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->connects, 1);
         QVERIFY(m_connections.isEmpty());
     }
@@ -188,7 +169,7 @@ private Q_SLOTS:
         account.access = RoomAccess{u"wss://lk"_s, u"fresh-"_s};
         m_client->setAccount(&account);
         m_room->state = lk::ConnectionState::Connected; // left behind by an earlier failure
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->disconnects, 1);
         QCOMPARE(m_room->connects, 1);
         QCOMPARE(m_room->tokens, QStringList{u"fresh-1"_s});
@@ -197,7 +178,7 @@ private Q_SLOTS:
     void lateAgentIsFoundInTheFirstWait()
     {
         m_room->joinDelay = 60ms; // within 80 checks of 2 ms
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->connects, 1);
         QCOMPARE(m_state->connection(), PelloConnection(Kind::Online));
     }
@@ -205,7 +186,7 @@ private Q_SLOTS:
     void missingAgentReconnectsOnceThenFails()
     {
         m_room->joinOnConnect.clear();
-        QCOMPARE(run(m_client->ensureConnected()), u"Pello antwortet gerade nicht. Versuch es gleich noch einmal."_s);
+        QCOMPARE(runTask(m_client->ensureConnected()), u"Pello antwortet gerade nicht. Versuch es gleich noch einmal."_s);
         QCOMPARE(m_room->connects, 2);
         QCOMPARE(m_room->disconnects, 1);
         QCOMPARE(m_state->connection(), PelloConnection::failed(PelloError::descriptionOf(PelloError::Kind::NoAgent)));
@@ -214,7 +195,7 @@ private Q_SLOTS:
     void ordinaryParticipantCountsWhenNoAgent()
     {
         m_room->joinOnConnect = {FakeRoom::participant(u"human"_s, lk::ParticipantKind::Standard)};
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_client->agentIdentity(), std::optional(u"human"_s));
         m_room->participants.append(FakeRoom::participant(u"bot"_s, lk::ParticipantKind::Agent));
         QCOMPARE(m_client->agentIdentity(), std::optional(u"bot"_s));
@@ -253,7 +234,7 @@ private Q_SLOTS:
         else if (sessionFile == u"wrongTypes")
             qputenv("PELLO_DEV_SESSION", writeSession("{\"url\":\"ws://x\",\"token\":5}", u"types.json"_s).toUtf8());
 
-        const QString result = run(m_client->ensureConnected());
+        const QString result = runTask(m_client->ensureConnected());
         if (error.isEmpty()) {
             QCOMPARE(result, QString());
             QCOMPARE(m_room->tokens, QStringList{token});
@@ -270,7 +251,7 @@ private Q_SLOTS:
         FakeAccount account;
         account.failure = u"Dein Monatskontingent ist aufgebraucht."_s;
         m_client->setAccount(&account);
-        QCOMPARE(run(m_client->ensureConnected()), *account.failure);
+        QCOMPARE(runTask(m_client->ensureConnected()), *account.failure);
         QCOMPARE(m_room->connects, 0);
     }
 
@@ -288,7 +269,7 @@ private Q_SLOTS:
         timing.idleTimeout = 200ms;
         makeClient(timing);
         m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QVERIFY(!m_client->idleTimerActive()); // connecting alone starts no idle timer
         m_client->touch();
         QTest::qWait(120);
@@ -298,13 +279,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m_room->disconnects, 1);
         QCOMPARE(m_state->connection(), PelloConnection(Kind::Offline));
         // The next call connects again.
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->connects, 2);
     }
 
     void roomDisconnectGoesOffline()
     {
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         Q_EMIT m_room->disconnected(u"server went away"_s);
         QCOMPARE(m_state->connection(), PelloConnection(Kind::Offline));
     }
@@ -312,11 +293,11 @@ private Q_SLOTS:
     void microphone()
     {
         m_room->microphoneError = u"no input device"_s;
-        QCOMPARE(run(m_client->microphoneOn()), u"no input device"_s);
+        QCOMPARE(runTask(m_client->microphoneOn()), u"no input device"_s);
         QVERIFY(!m_state->micLive());
 
         m_room->microphoneError.reset();
-        QCOMPARE(run(m_client->microphoneOn()), QString());
+        QCOMPARE(runTask(m_client->microphoneOn()), QString());
         QVERIFY(m_state->micLive() && m_room->microphoneEnabled && m_room->renderer);
 
         // The meter moves the level only while the user talks or dictates.
@@ -329,7 +310,7 @@ private Q_SLOTS:
         m_room->renderer({});
         QCOMPARE(m_state->level(), 0.45); // an empty buffer measures nothing
 
-        QCOMPARE(run(m_client->microphoneOff()), QString());
+        QCOMPARE(runTask(m_client->microphoneOff()), QString());
         QVERIFY(!m_state->micLive() && !m_room->microphoneEnabled);
     }
 
@@ -348,7 +329,7 @@ private Q_SLOTS:
 
     void agentLevelPolling()
     {
-        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(runTask(m_client->ensureConnected()), QString());
         m_state->setPhase(PelloPhase::Kind::Speaking);
         m_room->participants = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent, 0.4)};
         m_client->startLevelPolling();
