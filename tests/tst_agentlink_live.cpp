@@ -236,17 +236,14 @@ private Q_SLOTS:
 
         // A turn with ink: exactly one screenshot, before "pello.turn.end".
         m_client->beginTurnRecord(u"Wo?"_s, true);
-        const qsizetype before = agent.events().size();
         QCOMPARE(run(m_client->endTurn(Ink{{{QPointF(0, 0), QPointF(1, 1)}}, QRectF()})), QString());
-        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.turn.end"; }));
-        QVERIFY(agent.waitFor(u"byte_stream"_s));
+        const auto turnEnd = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.turn.end"; });
+        QVERIFY(turnEnd);
+        const auto screenshot = agent.waitFor(u"byte_stream"_s);
+        QVERIFY(screenshot);
         QVERIFY(!agent.waitFor(u"byte_stream"_s, {}, 500ms));
-        QStringList order;
-        for (const QJsonObject &e : agent.events().mid(before)) {
-            if (e.value(u"event"_s).toString() == u"byte_stream" || (e.value(u"event"_s).toString() == u"rpc_invoked"))
-                order << e.value(u"event"_s).toString();
-        }
-        QCOMPARE(order, (QStringList{u"byte_stream"_s, u"rpc_invoked"_s}));
+        // The stream reached the agent first; its event may come later, once it has been read to the end.
+        QVERIFY(screenshot->value(u"arrival"_s).toInt() < turnEnd->value(u"arrival"_s).toInt());
 
         // The agent answers: state, reply chunks, usage.
         QVERIFY(agent.setAttributes({{u"lk.agent.state"_s, u"thinking"_s}}));

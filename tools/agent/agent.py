@@ -22,10 +22,13 @@ Commands (fields; extra fields of the "done" answer after ->):
   quit            leaves the room and exits
 Events: ready{identity, room, participants[]}, connect_failed, participant_connected{identity, kind,
 attributes}, participant_disconnected, attributes_changed{identity, attributes, changed},
-rpc_invoked{method, caller, payload, request_id, response_timeout_ms}, text_stream{topic, id,
+rpc_invoked{method, caller, payload, request_id, response_timeout_ms, arrival}, text_stream{topic, id,
 sender, attributes, text, chunks}, byte_stream{topic, id, sender, name, mime_type, attributes, size,
-path}, data{topic, payload, size, sender}, track_subscribed{identity, sid, kind}, connection_state,
+path, arrival}, data{topic, payload, size, sender}, track_subscribed{identity, sid, kind}, connection_state,
 reconnecting, reconnected, disconnected{reason}, exited.
+
+"arrival" numbers RPC calls and byte streams in the order they reached the agent (a stream counts when
+its header arrives; its event comes once it is read to the end).
 
 Connection: LIVEKIT_URL and LIVEKIT_TOKEN; or LIVEKIT_URL, LIVEKIT_API_KEY, LIVEKIT_API_SECRET and
 --room/--identity to mint its own agent-kind token. Secrets never go on the command line.
@@ -35,6 +38,7 @@ and keeps running after stdin ends until SIGTERM.
 import argparse
 import asyncio
 import base64
+import itertools
 import json
 import os
 import pathlib
@@ -66,6 +70,9 @@ KINDS = {
 PELLO_METHODS = ["pello.turn.start", "pello.turn.end", "pello.turn.cancel", "pello.dictate.start",
                  "pello.dictate.end", "pello.stop", "pello.settings", "pello.preview", "pello.voices",
                  "pello.onboarding.tour"]
+
+
+_arrivals = itertools.count(1)
 
 
 def emit(event: str, **fields) -> None:
@@ -164,7 +171,7 @@ class Agent:
             emit("disconnected", reason=rtc.DisconnectReason.Name(reason) if isinstance(reason, int) else str(reason))
 
         room._text_stream_handlers = _AnyTopic(lambda r, who: self.spawn(self.read_text(r, who)))
-        room._byte_stream_handlers = _AnyTopic(lambda r, who: self.spawn(self.read_bytes(r, who)))
+        room._byte_stream_handlers = _AnyTopic(lambda r, who: self.spawn(self.read_bytes(r, who, next(_arrivals))))
 
     async def read_text(self, reader: rtc.TextStreamReader, sender: str) -> None:
         info = reader.info
@@ -183,7 +190,7 @@ class Agent:
         if self.args.demo and info.topic == "lk.chat":
             self.spawn(self.demo_reply(text))
 
-    async def read_bytes(self, reader: rtc.ByteStreamReader, sender: str) -> None:
+    async def read_bytes(self, reader: rtc.ByteStreamReader, sender: str, arrival: int) -> None:
         info = reader.info
         data = bytearray()
         async for chunk in reader:
@@ -192,7 +199,7 @@ class Agent:
         path.write_bytes(data)
         emit("byte_stream", topic=info.topic, id=info.stream_id, sender=sender, name=info.name,
              mime_type=info.mime_type, attributes=dict(info.attributes or {}), size=len(data),
-             path=str(path))
+             path=str(path), arrival=arrival)
 
     async def listen(self, track: rtc.Track) -> None:
         stream = rtc.AudioStream(track, sample_rate=SAMPLE_RATE, num_channels=1)
@@ -212,7 +219,8 @@ class Agent:
         async def handler(data: rtc.RpcInvocationData) -> str:
             current = self.rpc_scripts.get(method, {})
             emit("rpc_invoked", method=method, caller=data.caller_identity, payload=data.payload,
-                 request_id=data.request_id, response_timeout_ms=int(data.response_timeout * 1000))
+                 request_id=data.request_id, response_timeout_ms=int(data.response_timeout * 1000),
+                 arrival=next(_arrivals))
             if current.get("delay_ms"):
                 await asyncio.sleep(current["delay_ms"] / 1000)
             if "error" in current:
@@ -395,7 +403,8 @@ class Agent:
 
         async def on_turn_end(data: rtc.RpcInvocationData) -> str:
             emit("rpc_invoked", method=data.method, caller=data.caller_identity, payload=data.payload,
-                 request_id=data.request_id, response_timeout_ms=int(data.response_timeout * 1000))
+                 request_id=data.request_id, response_timeout_ms=int(data.response_timeout * 1000),
+                 arrival=next(_arrivals))
             self.spawn(self.demo_reply())
             return json.dumps({"ok": True})
 
