@@ -6,11 +6,11 @@
 #include "notch/OverlayWindows.h"
 #include "panel/PanelActions.h"
 #include "platform/Screens.h"
+#include "support/ClickTarget.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickView>
-#include <QRasterWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,16 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// An application window under the notch that counts the clicks it gets.
-class Beneath : public QRasterWindow
-{
-public:
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent *) override { ++presses; }
-};
-
 bool xdotool(const QStringList &arguments)
 {
     return QProcess::execute(u"xdotool"_s, arguments) == 0;
@@ -56,7 +46,7 @@ private Q_SLOTS:
         const auto screens = platform::createScreens();
         const platform::ScreenInfo screen = *screens->preferredScreen();
 
-        Beneath beneath;
+        ClickTarget beneath;
         beneath.setGeometry(screen.frame.adjusted(0, 0, 0, -200));
         beneath.show();
         QVERIFY(QTest::qWaitForWindowExposed(&beneath));
@@ -74,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s}));
         const QPoint empty = (frame.topLeft() + QPointF(40, 300)).toPoint();
         QVERIFY(xdotool({u"mousemove"_s, QString::number(empty.x()), QString::number(empty.y()), u"click"_s, u"1"_s}));
-        QTRY_COMPARE(beneath.presses, 1);
+        QTRY_COMPARE(beneath.presses.size(), 1);
         QVERIFY(!state.hovering());
 
         // Beside the shape, within the 6-point margin, counts as hovering.
@@ -104,11 +94,11 @@ private Q_SLOTS:
         QTest::qWait(100); // nothing to wait for: the panel must simply still be open afterwards
         QVERIFY(state.panel());
 
-        const int before = beneath.presses;
+        const int before = beneath.presses.size();
         QVERIFY(xdotool({u"mousemove"_s, u"20"_s, QString::number(int(frame.bottom()) + 10), u"click"_s, u"1"_s}));
         QTRY_VERIFY(!state.panel());
         QTRY_COMPARE(QGuiApplication::focusWindow(), &beneath);
-        QCOMPARE(beneath.presses, before + 1);
+        QCOMPARE(beneath.presses.size(), before + 1);
     }
 
     // The glow draws along the screen's edges and nothing in the middle; withdrawn, its window is unmapped.
