@@ -22,7 +22,6 @@ public:
 
     // False when the library could not create its processor; then everything passes unchanged.
     [[nodiscard]] bool available() const { return m_handle != 0; }
-    [[nodiscard]] int frameSamples() const { return m_frameSamples; }
 
     // Cleans one 10 ms microphone frame in place; other sizes pass unchanged.
     void processCapture(std::span<qint16> frame);
