@@ -72,6 +72,22 @@ std::optional<lk::RemoteParticipant> participant(const lk::Room &room, const QSt
     return std::nullopt;
 }
 
+// The microphone tracks the agent sees `identity` publish now.
+int microphoneTracks(rig::ScriptedAgent &agent, const QString &identity)
+{
+    const auto done = agent.request({{u"cmd"_s, u"participants"_s}});
+    if (!done)
+        return -1;
+    int tracks = 0;
+    for (const QJsonValue &participant : done->value(u"participants"_s).toArray()) {
+        if (participant[u"identity"_s].toString() != identity)
+            continue;
+        for (const QJsonValue &track : participant[u"tracks"_s].toArray())
+            tracks += track[u"source"_s].toString() == u"SOURCE_MICROPHONE";
+    }
+    return tracks;
+}
+
 QString uniqueRoom()
 {
     return u"room-"_s + QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -378,6 +394,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m->agent.audioLevel(300).value_or(1) < 0.001, 5000);
         feeder.kill();
         feeder.waitForFinished();
+    }
+
+    // Switched off while it is still being published, the microphone does not appear on the server once the
+    // publishing completes; switching it on again publishes exactly one track.
+    void microphoneOffWhilePublishing()
+    {
+        auto m = meeting();
+        m->connect();
+        QCoro::Task<bool> publishing = m->room->setMicrophoneEnabled(true);
+        QVERIFY(!sync(m->room->setMicrophoneEnabled(false)));
+        QVERIFY(!sync(std::move(publishing))); // completed, but no longer wanted
+        // Had it stayed, the agent would subscribe to it now.
+        (void)m->agent.waitFor(u"track_subscribed"_s, {}, 2s);
+        QTRY_COMPARE(microphoneTracks(m->agent, userIdentity), 0);
+
+        QVERIFY(sync(m->room->setMicrophoneEnabled(true)));
+        QTRY_COMPARE(microphoneTracks(m->agent, userIdentity), 1);
+        QVERIFY(!sync(m->room->setMicrophoneEnabled(false)));
+        QTRY_COMPARE(microphoneTracks(m->agent, userIdentity), 0);
     }
 
     // The agent's voice plays here and moves its level up while it speaks, back to 0 after.

@@ -28,16 +28,19 @@ MicrophoneCapture::MicrophoneCapture(std::function<void(std::span<const qint16>)
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
-        throw RoomError(QStringLiteral("no audio input device"));
+        throw RoomError(RoomError::Kind::NoInputDevice, QStringLiteral("no audio input device"));
     const QAudioFormat format = pcm16(sampleRate, 1);
     if (!device.isFormatSupported(format))
-        throw RoomError(QStringLiteral("audio input device %1 does not support 48 kHz mono 16-bit").arg(device.description()));
+        throw RoomError(RoomError::Kind::NoInputDevice,
+                        QStringLiteral("audio input device %1 does not support 48 kHz mono 16-bit")
+                            .arg(device.description()));
     m_source = std::make_unique<QAudioSource>(device, format);
     // Small reads keep the latency near one frame.
     m_source->setBufferSize(samplesPerFrame * 2 * 4);
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError)
-        throw RoomError(QStringLiteral("could not open audio input device %1").arg(device.description()));
+        throw RoomError(RoomError::Kind::NoInputDevice,
+                        QStringLiteral("could not open audio input device %1").arg(device.description()));
     qCDebug(lcLiveKit) << "capturing from" << device.description();
     connect(m_input, &QIODevice::readyRead, this, &MicrophoneCapture::readAvailable);
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <cstdlib>
 #include <mutex>
@@ -138,10 +139,23 @@ void FfiClient::dropHandle(quint64 handle)
         livekit_ffi_drop_handle(handle);
 }
 
-FfiClient::Callback FfiClient::callback(quint64 asyncId)
+FfiClient::Callback FfiClient::callback(quint64 asyncId, std::chrono::milliseconds timeout,
+                                        std::function<void(proto::FfiEvent &)> late)
 {
     auto pending = std::make_shared<Pending>();
+    pending->late = std::move(late);
     m_pending.insert(asyncId, pending);
+    const std::weak_ptr<Pending> weak = pending;
+    QTimer::singleShot(timeout, this, [this, asyncId, weak, timeout] {
+        const std::shared_ptr<Pending> waiting = weak.lock();
+        if (!waiting || m_pending.value(asyncId) != waiting)
+            return; // answered meanwhile
+        m_pending.remove(asyncId);
+        if (waiting->late)
+            m_late.insert(asyncId, std::move(waiting->late));
+        waiting->timedOutAfter = timeout;
+        resume(waiting);
+    });
     return Callback(pending);
 }
 
@@ -186,6 +200,9 @@ void FfiClient::dispatch(proto::FfiEvent &event)
         if (const auto pending = m_pending.take(asyncId)) {
             pending->event = std::move(event);
             resume(pending);
+        } else if (const auto late = m_late.take(asyncId)) {
+            qCDebug(lcLiveKit) << "an answer came after its request had timed out";
+            late(event);
         }
     }
 }
@@ -198,6 +215,10 @@ void FfiClient::resume(const std::shared_ptr<Pending> &pending)
 
 proto::FfiEvent FfiClient::Callback::await_resume()
 {
+    if (m_pending->timedOutAfter.count() > 0 && !m_pending->event) {
+        throw RoomError(RoomError::Kind::TimedOut,
+                        QStringLiteral("no answer from LiveKit within %1 ms").arg(m_pending->timedOutAfter.count()));
+    }
     if (!m_pending->event)
         throw RoomError(QStringLiteral("LiveKit shut down before answering"));
     return std::move(*m_pending->event);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -34,9 +35,12 @@ public:
     // Frees an object handle the library gave us (room, participant, track, stream, buffer).
     static void dropHandle(quint64 handle);
 
-    // Resolves with the callback event that carries this async id.
+    // Resolves with the callback event that carries this async id, or throws RoomError (TimedOut) when none
+    // arrives within `timeout`: a request the library never answers must not hold its caller for good. An
+    // answer that comes after all goes to `late`, which releases what it carries (a room, a publication).
     class Callback;
-    [[nodiscard]] Callback callback(quint64 asyncId);
+    [[nodiscard]] Callback callback(quint64 asyncId, std::chrono::milliseconds timeout,
+                                    std::function<void(proto::FfiEvent &)> late = {});
 
     // Calls `listener` for every event addressed to this object handle (room, local participant, audio
     // stream), until unlisten().
@@ -52,6 +56,8 @@ private:
         std::optional<proto::FfiEvent> event;
         std::coroutine_handle<> waiter;
         bool abandoned = false;
+        std::chrono::milliseconds timedOutAfter{0};
+        std::function<void(proto::FfiEvent &)> late;
     };
 
     FfiClient();
@@ -60,6 +66,8 @@ private:
     void resume(const std::shared_ptr<Pending> &pending);
 
     QHash<quint64, std::shared_ptr<Pending>> m_pending;
+    // Requests that timed out, by async id, with what to do should their answer still come.
+    QHash<quint64, std::function<void(proto::FfiEvent &)>> m_late;
     QHash<quint64, std::function<void(proto::FfiEvent &)>> m_listeners;
 
     friend class HandleEvents;
@@ -73,7 +81,10 @@ public:
         : m_pending(std::move(pending))
     {
     }
-    [[nodiscard]] bool await_ready() const noexcept { return m_pending->event.has_value() || m_pending->abandoned; }
+    [[nodiscard]] bool await_ready() const noexcept
+    {
+        return m_pending->event.has_value() || m_pending->abandoned || m_pending->timedOutAfter.count() > 0;
+    }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { m_pending->waiter = waiter; }
     proto::FfiEvent await_resume();
 

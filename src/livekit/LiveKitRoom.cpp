@@ -17,9 +17,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Errors the library reports as text, not as RPC errors.
-RoomError failure(const QString &what, const std::string &detail)
+RoomError failure(const QString &what, const std::string &detail, RoomError::Kind kind = RoomError::Kind::Other)
 {
-    return RoomError(detail.empty() ? what : what + QStringLiteral(": ") + QString::fromStdString(detail));
+    return RoomError(kind, detail.empty() ? what : what + QStringLiteral(": ") + QString::fromStdString(detail));
 }
 
 Attributes attributesOf(const google::protobuf::Map<std::string, std::string> &map)
@@ -62,6 +62,21 @@ ParticipantKind kindOf(proto::ParticipantKind kind)
     }
 }
 
+const char *stateName(ConnectionState state)
+{
+    switch (state) {
+    case ConnectionState::Disconnected:
+        return "disconnected";
+    case ConnectionState::Connecting:
+        return "connecting";
+    case ConnectionState::Connected:
+        return "connected";
+    case ConnectionState::Reconnecting:
+        return "reconnecting";
+    }
+    return "?";
+}
+
 QString reasonText(proto::DisconnectReason reason)
 {
     return QString::fromStdString(proto::DisconnectReason_Name(reason)).toLower();
@@ -90,19 +105,62 @@ double decayedLevel(double level, Clock::duration sinceLastFrame)
 }
 
 // Leaves a room nobody uses any more, without the room object (which may be gone).
-QCoro::Task<> leaveRoom(std::shared_ptr<FfiClient> ffi, quint64 room, quint64 local)
+QCoro::Task<> leaveRoom(std::shared_ptr<FfiClient> ffi, quint64 room, quint64 local, std::chrono::milliseconds timeout)
 {
     try {
         proto::FfiRequest request;
         request.mutable_disconnect()->set_room_handle(room);
         request.mutable_disconnect()->set_reason(proto::CLIENT_INITIATED);
         const quint64 id = ffi->request(request).disconnect().async_id();
-        co_await ffi->callback(id);
+        co_await ffi->callback(id, timeout);
     } catch (const RoomError &error) {
         qCDebug(lcLiveKit) << "leaving the room:" << error.message();
     }
     FfiClient::dropHandle(local);
     FfiClient::dropHandle(room);
+}
+
+// A connect whose caller is gone (destroyed, disconnected, timed out) still joined: leave that room again.
+void abandonJoinedRoom(const std::shared_ptr<FfiClient> &ffi, const proto::ConnectCallback &callback,
+                       std::chrono::milliseconds timeout)
+{
+    if (!callback.has_result())
+        return;
+    const auto &result = callback.result();
+    for (const auto &present : result.participants()) {
+        FfiClient::dropHandle(present.participant().handle().id());
+        for (const auto &publication : present.publications())
+            FfiClient::dropHandle(publication.handle().id());
+    }
+    // The library waits for this right after the connect callback, whatever we do with the room next.
+    proto::FfiRequest ready;
+    ready.mutable_ready_for_room_event()->set_room_handle(result.room().handle().id());
+    try {
+        ffi->request(ready);
+    } catch (const RoomError &error) {
+        qCDebug(lcLiveKit) << "abandoned room:" << error.message();
+    }
+    leaveRoom(ffi, result.room().handle().id(), result.local_participant().handle().id(), timeout);
+}
+
+// Takes back a microphone track whose publishing finished after it was no longer wanted.
+QCoro::Task<> unpublishStale(std::shared_ptr<FfiClient> ffi, quint64 local, QString trackSid,
+                             std::chrono::milliseconds timeout)
+{
+    try {
+        proto::FfiRequest request;
+        auto *unpublish = request.mutable_unpublish_track();
+        unpublish->set_local_participant_handle(local);
+        unpublish->set_track_sid(trackSid.toStdString());
+        unpublish->set_stop_on_unpublish(true);
+        const quint64 id = ffi->request(request).unpublish_track().async_id();
+        const proto::FfiEvent event = co_await ffi->callback(id, timeout);
+        if (!event.unpublish_track().error().empty())
+            qCWarning(lcLiveKit) << "a stale microphone track stays published:"
+                                 << QString::fromStdString(event.unpublish_track().error());
+    } catch (const RoomError &error) {
+        qCWarning(lcLiveKit) << "a stale microphone track stays published:" << error.message();
+    }
 }
 
 // Runs the handler for one incoming call and sends its answer.
@@ -144,9 +202,10 @@ QCoro::Task<> answerInvocation(std::shared_ptr<FfiClient> ffi, quint64 local, qu
 class FfiByteStreamWriter final : public ByteStreamWriter
 {
 public:
-    FfiByteStreamWriter(std::shared_ptr<FfiClient> ffi, quint64 handle)
+    FfiByteStreamWriter(std::shared_ptr<FfiClient> ffi, quint64 handle, std::chrono::milliseconds timeout)
         : m_ffi(std::move(ffi))
         , m_handle(handle)
+        , m_timeout(timeout)
     {
     }
     ~FfiByteStreamWriter() override { FfiClient::dropHandle(m_handle); }
@@ -158,7 +217,7 @@ public:
         request.mutable_byte_stream_write()->set_writer_handle(m_handle);
         request.mutable_byte_stream_write()->set_bytes(bytes.constData(), size_t(bytes.size()));
         const quint64 id = ffi->request(request).byte_stream_write().async_id();
-        const proto::FfiEvent event = co_await ffi->callback(id);
+        const proto::FfiEvent event = co_await ffi->callback(id, m_timeout);
         if (event.byte_stream_writer_write().has_error())
             throw failure(QStringLiteral("writing the byte stream failed"),
                           event.byte_stream_writer_write().error().description());
@@ -170,7 +229,7 @@ public:
         proto::FfiRequest request;
         request.mutable_byte_stream_close()->set_writer_handle(m_handle);
         const quint64 id = ffi->request(request).byte_stream_close().async_id();
-        const proto::FfiEvent event = co_await ffi->callback(id);
+        const proto::FfiEvent event = co_await ffi->callback(id, m_timeout);
         if (event.byte_stream_writer_close().has_error())
             throw failure(QStringLiteral("closing the byte stream failed"),
                           event.byte_stream_writer_close().error().description());
@@ -179,6 +238,7 @@ public:
 private:
     std::shared_ptr<FfiClient> m_ffi;
     quint64 m_handle;
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace
@@ -276,9 +336,10 @@ struct LiveKitRoom::RemoteAudio
     std::unique_ptr<AudioPlayer> player;
 };
 
-LiveKitRoom::LiveKitRoom(QObject *parent)
+LiveKitRoom::LiveKitRoom(Timeouts timeouts, QObject *parent)
     : Room(parent)
     , m_ffi(FfiClient::acquire())
+    , m_timeouts(timeouts)
 {
 }
 
@@ -286,7 +347,7 @@ LiveKitRoom::~LiveKitRoom()
 {
     const Session session = detachSession(QStringLiteral("client initiated"), false);
     if (session.room != 0)
-        leaveRoom(m_ffi, session.room, session.local);
+        leaveRoom(m_ffi, session.room, session.local, m_timeouts.request);
 }
 
 QList<RemoteParticipant> LiveKitRoom::remoteParticipants() const
@@ -305,6 +366,7 @@ void LiveKitRoom::setState(ConnectionState state)
     if (m_state == state)
         return;
     m_state = state;
+    qCDebug(lcLiveKit) << "room" << stateName(state);
     Q_EMIT connectionStateChanged(state);
 }
 
@@ -327,20 +389,37 @@ QCoro::Task<> LiveKitRoom::connect(QString url, QString token)
     connect->set_url(url.toStdString());
     connect->set_token(token.toStdString());
     connect->mutable_options()->set_auto_subscribe(true);
+    const std::chrono::milliseconds leaveTimeout = m_timeouts.request;
     proto::FfiEvent event;
     try {
         const quint64 id = ffi->request(request).connect().async_id();
-        event = co_await ffi->callback(id);
-    } catch (const RoomError &) {
+        // A join that completes after the time-out is left again at once.
+        const auto leave = [weak = std::weak_ptr(ffi), leaveTimeout](proto::FfiEvent &late) {
+            if (const auto client = weak.lock())
+                abandonJoinedRoom(client, late.connect(), leaveTimeout);
+        };
+        event = co_await ffi->callback(id, m_timeouts.connect, leave);
+    } catch (const RoomError &error) {
         if (self && m_attempt == attempt)
             setState(ConnectionState::Disconnected);
+        if (error.kind() == RoomError::Kind::TimedOut)
+            throw RoomError(RoomError::Kind::TimedOut, QStringLiteral("connecting to the room timed out"));
         throw;
     }
     const auto &callback = event.connect();
     if (callback.has_error() || !callback.has_result()) {
         if (self && m_attempt == attempt)
             setState(ConnectionState::Disconnected);
-        throw failure(QStringLiteral("could not connect to the room"), callback.error());
+        throw failure(QStringLiteral("could not connect to the room"), callback.error(),
+                      RoomError::Kind::ConnectFailed);
+    }
+
+    if (!self || m_attempt != attempt) {
+        // Destroyed or disconnected while connecting: leave the room nobody wants.
+        abandonJoinedRoom(ffi, callback, leaveTimeout);
+        if (!self)
+            co_return;
+        throw RoomError(QStringLiteral("the connection attempt was cancelled"));
     }
 
     const auto &result = callback.result();
@@ -353,15 +432,6 @@ QCoro::Task<> LiveKitRoom::connect(QString url, QString token)
     // The library waits for this right after the connect callback, whatever we do with the room next.
     proto::FfiRequest ready;
     ready.mutable_ready_for_room_event()->set_room_handle(session.room);
-
-    if (!self || m_attempt != attempt) {
-        // Destroyed or disconnected while connecting: leave the room nobody wants.
-        ffi->request(ready);
-        leaveRoom(ffi, session.room, session.local);
-        if (!self)
-            co_return;
-        throw RoomError(QStringLiteral("the connection attempt was cancelled"));
-    }
 
     m_session = session;
     m_localIdentity = QString::fromStdString(result.local_participant().info().identity());
@@ -385,7 +455,7 @@ QCoro::Task<> LiveKitRoom::disconnect()
     ++m_attempt;
     const Session session = detachSession(QStringLiteral("client initiated"), true);
     if (session.room != 0)
-        co_await leaveRoom(ffi, session.room, session.local);
+        co_await leaveRoom(ffi, session.room, session.local, m_timeouts.request);
 }
 
 LiveKitRoom::Session LiveKitRoom::detachSession(const QString &reason, bool notify)
@@ -655,7 +725,7 @@ QCoro::Task<bool> LiveKitRoom::setMicrophoneEnabled(bool enabled)
             unpublish->set_track_sid(mic->trackSid.toStdString());
             unpublish->set_stop_on_unpublish(true);
             const quint64 id = ffi->request(request).unpublish_track().async_id();
-            const proto::FfiEvent event = co_await ffi->callback(id);
+            const proto::FfiEvent event = co_await ffi->callback(id, m_timeouts.request);
             if (!event.unpublish_track().error().empty())
                 throw failure(QStringLiteral("could not unpublish the microphone"), event.unpublish_track().error());
         }
@@ -664,7 +734,7 @@ QCoro::Task<bool> LiveKitRoom::setMicrophoneEnabled(bool enabled)
     if (m_mic)
         co_return true;
     if (m_state != ConnectionState::Connected)
-        throw RoomError(QStringLiteral("cannot publish the microphone: not connected"));
+        throw RoomError(RoomError::Kind::NotConnected, QStringLiteral("cannot publish the microphone: not connected"));
 
     auto mic = std::make_shared<Microphone>();
     // The device first: without one there is nothing to publish. Frames captured before the track is
@@ -694,13 +764,36 @@ QCoro::Task<bool> LiveKitRoom::setMicrophoneEnabled(bool enabled)
     publish->set_local_participant_handle(m_session.local);
     publish->set_track_handle(mic->track);
     publish->mutable_options()->set_source(proto::SOURCE_MICROPHONE);
-    const quint64 id = ffi->request(publishRequest).publish_track().async_id();
-    const proto::FfiEvent event = co_await ffi->callback(id);
+    const quint64 local = m_session.local;
+    const std::chrono::milliseconds timeout = m_timeouts.request;
+    // A publication that is no longer wanted when it completes is taken back at once: left alone, it
+    // would stay on the server as a live microphone nobody switches off.
+    const auto takeBack = [weak = std::weak_ptr(ffi), local, timeout](const proto::PublishTrackCallback &late) {
+        const auto client = weak.lock();
+        if (client && late.has_publication())
+            unpublishStale(client, local, QString::fromStdString(late.publication().info().sid()), timeout);
+    };
+    proto::FfiEvent event;
+    try {
+        const quint64 id = ffi->request(publishRequest).publish_track().async_id();
+        event = co_await ffi->callback(id, timeout, [takeBack](proto::FfiEvent &late) {
+            if (late.publish_track().has_publication())
+                FfiClient::dropHandle(late.publish_track().publication().handle().id());
+            takeBack(late.publish_track());
+        });
+    } catch (const RoomError &) {
+        if (self && m_mic == mic)
+            m_mic.reset();
+        throw;
+    }
     const auto &published = event.publish_track();
     if (published.has_publication())
         FfiClient::dropHandle(published.publication().handle().id());
     if (!self || m_mic != mic) {
-        // Switched off or disconnected meanwhile; the session that took it has already let it go.
+        // Switched off or disconnected meanwhile. A session that ended took the track with it; in a session
+        // that goes on, the switch-off found nothing to unpublish yet.
+        if (self && m_session.local == local)
+            takeBack(published);
         co_return false;
     }
     if (!published.has_publication()) {
@@ -759,7 +852,7 @@ QCoro::Task<QString> LiveKitRoom::performRpc(QString destinationIdentity, QStrin
 {
     const std::shared_ptr<FfiClient> ffi = m_ffi;
     if (m_session.local == 0)
-        throw RoomError(QStringLiteral("cannot call %1: not connected").arg(method));
+        throw RoomError(RoomError::Kind::NotConnected, QStringLiteral("cannot call %1: not connected").arg(method));
     proto::FfiRequest request;
     auto *rpc = request.mutable_perform_rpc();
     rpc->set_local_participant_handle(m_session.local);
@@ -769,7 +862,9 @@ QCoro::Task<QString> LiveKitRoom::performRpc(QString destinationIdentity, QStrin
     rpc->set_response_timeout_ms(uint32_t(responseTimeout.count()));
     rpc->set_max_round_trip_latency_ms(uint32_t(maxRoundTripLatency.count()));
     const quint64 id = ffi->request(request).perform_rpc().async_id();
-    const proto::FfiEvent event = co_await ffi->callback(id);
+    // The library ends the call itself after the response timeout; this only guards against it never doing so.
+    const proto::FfiEvent event
+        = co_await ffi->callback(id, responseTimeout + maxRoundTripLatency + m_timeouts.request);
     const auto &answer = event.perform_rpc();
     if (answer.has_error())
         throw RoomError(QString::fromStdString(answer.error().message()), int(answer.error().code()));
@@ -807,14 +902,14 @@ QCoro::Task<> LiveKitRoom::sendText(QString text, QString topic)
 {
     const std::shared_ptr<FfiClient> ffi = m_ffi;
     if (m_session.local == 0)
-        throw RoomError(QStringLiteral("cannot send text: not connected"));
+        throw RoomError(RoomError::Kind::NotConnected, QStringLiteral("cannot send text: not connected"));
     proto::FfiRequest request;
     auto *send = request.mutable_send_text();
     send->set_local_participant_handle(m_session.local);
     send->mutable_options()->set_topic(topic.toStdString());
     send->set_text(text.toStdString());
     const quint64 id = ffi->request(request).send_text().async_id();
-    const proto::FfiEvent event = co_await ffi->callback(id);
+    const proto::FfiEvent event = co_await ffi->callback(id, m_timeouts.request);
     if (event.send_text().has_error())
         throw failure(QStringLiteral("sending text failed"), event.send_text().error().description());
 }
@@ -823,7 +918,7 @@ QCoro::Task<std::unique_ptr<ByteStreamWriter>> LiveKitRoom::openByteStream(ByteS
 {
     const std::shared_ptr<FfiClient> ffi = m_ffi;
     if (m_session.local == 0)
-        throw RoomError(QStringLiteral("cannot open a byte stream: not connected"));
+        throw RoomError(RoomError::Kind::NotConnected, QStringLiteral("cannot open a byte stream: not connected"));
     proto::FfiRequest request;
     auto *open = request.mutable_byte_stream_open();
     open->set_local_participant_handle(m_session.local);
@@ -839,11 +934,14 @@ QCoro::Task<std::unique_ptr<ByteStreamWriter>> LiveKitRoom::openByteStream(ByteS
     for (const QString &identity : options.destinationIdentities)
         streamOptions->add_destination_identities(identity.toStdString());
     const quint64 id = ffi->request(request).byte_stream_open().async_id();
-    const proto::FfiEvent event = co_await ffi->callback(id);
+    const proto::FfiEvent event = co_await ffi->callback(id, m_timeouts.request, [](proto::FfiEvent &late) {
+        if (late.byte_stream_open().has_writer())
+            FfiClient::dropHandle(late.byte_stream_open().writer().handle().id());
+    });
     const auto &opened = event.byte_stream_open();
     if (!opened.has_writer())
         throw failure(QStringLiteral("opening the byte stream failed"), opened.error().description());
-    co_return std::make_unique<FfiByteStreamWriter>(ffi, opened.writer().handle().id());
+    co_return std::make_unique<FfiByteStreamWriter>(ffi, opened.writer().handle().id(), m_timeouts.request);
 }
 
 } // namespace lk

@@ -29,7 +29,20 @@ class LiveKitRoom final : public Room
 {
     Q_OBJECT
 public:
-    explicit LiveKitRoom(QObject *parent = nullptr);
+    // How long the client library may take to answer before the operation fails with RoomError (TimedOut).
+    struct Timeouts
+    {
+        // Joining: signalling and the first media negotiation.
+        std::chrono::milliseconds connect{15'000};
+        // Publishing, leaving, sending; a remote call gets its own response timeout on top.
+        std::chrono::milliseconds request{10'000};
+    };
+
+    explicit LiveKitRoom(QObject *parent = nullptr)
+        : LiveKitRoom(Timeouts{}, parent)
+    {
+    }
+    explicit LiveKitRoom(Timeouts timeouts, QObject *parent = nullptr);
     ~LiveKitRoom() override;
 
     [[nodiscard]] ConnectionState connectionState() const override { return m_state; }
@@ -77,6 +90,7 @@ private:
     Session detachSession(const QString &reason, bool notify);
 
     std::shared_ptr<FfiClient> m_ffi;
+    Timeouts m_timeouts;
     ConnectionState m_state = ConnectionState::Disconnected;
     Session m_session;
     // Counts connect() and disconnect() calls, so a connect that completes after either knows it is stale.

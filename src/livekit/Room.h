@@ -37,20 +37,36 @@ struct RemoteParticipant
 // (1500 application error, 1501 connection timeout, 1502 response timeout, 1503 recipient
 // disconnected, 1504 response payload too large, 1505 send failed, 1400 unsupported method,
 // 1401 recipient not found, 1402 request payload too large, 1403 unsupported server,
-// 1404 unsupported version); 0 otherwise.
+// 1404 unsupported version); 0 otherwise. The message is for logs; `kind` tells callers the cases
+// they treat apart (and word for the user).
 class RoomError : public std::runtime_error
 {
 public:
+    enum class Kind {
+        Other,
+        NoInputDevice, // no microphone to publish
+        ConnectFailed, // the server refused or could not be reached
+        TimedOut, // the client library did not answer a request in time
+        NotConnected, // the operation needs a connected room
+    };
+
     explicit RoomError(const QString &message, int code = 0)
+        : RoomError(Kind::Other, message, code)
+    {
+    }
+    RoomError(Kind kind, const QString &message, int code = 0)
         : std::runtime_error(message.toStdString())
+        , m_kind(kind)
         , m_message(message)
         , m_code(code)
     {
     }
+    [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString message() const { return m_message; }
     [[nodiscard]] int code() const { return m_code; }
 
 private:
+    Kind m_kind;
     QString m_message;
     int m_code;
 };

@@ -18,7 +18,7 @@ Commands (fields; extra fields of the "done" answer after ->):
   publish_audio   wav (16-bit PCM, any rate) -> seconds; publishes a microphone track on first use
   speak           text, voice (espeak-ng, default "de") -> seconds
   audio_level     window_ms -> rms (0..1), frames, total_frames: what it hears from the others
-  participants    -> participants[{identity, kind, attributes}]
+  participants    -> participants[{identity, kind, attributes, tracks[{sid, kind, source, muted}]}]
   quit            leaves the room and exits
 Events: ready{identity, room, participants[]}, connect_failed, participant_connected{identity, kind,
 attributes}, participant_disconnected, attributes_changed{identity, attributes, changed},
@@ -82,6 +82,13 @@ def emit(event: str, **fields) -> None:
 
 def participant_json(p: rtc.Participant) -> dict:
     return {"identity": p.identity, "kind": KINDS.get(p.kind, "other"), "attributes": dict(p.attributes)}
+
+
+def tracks_json(p: rtc.Participant) -> list:
+    """The tracks a participant has published now (an unpublished one is gone from the list)."""
+    return [{"sid": pub.sid, "kind": "audio" if pub.kind == rtc.TrackKind.KIND_AUDIO else "video",
+             "source": rtc.TrackSource.Name(pub.source), "muted": pub.muted}
+            for pub in p.track_publications.values()]
 
 
 class CommandError(Exception):
@@ -349,7 +356,8 @@ class Agent:
             rms = float(np.sqrt(sum(s for s, _ in recent) / total)) if total else 0.0
             return {"rms": rms, "frames": len(recent), "total_frames": self.heard_frames}
         if name == "participants":
-            return {"participants": [participant_json(p) for p in self.room.remote_participants.values()]}
+            return {"participants": [{**participant_json(p), "tracks": tracks_json(p)}
+                                     for p in self.room.remote_participants.values()]}
         raise CommandError(f"unknown command {name!r}")
 
     async def run_command(self, cmd: dict) -> None:
