@@ -175,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(!m_room->streams.last().options.attributes.contains(u"requestId"_s));
 
         m_room->responder = [](const FakeRoom::RpcCall &) -> QString { throw lk::RoomError(u"Recipient disconnected"_s, 1503); };
-        QCOMPARE(runTask(m_client->endTurn(std::nullopt)), u"Recipient disconnected"_s);
+        QCOMPARE(runTask(m_client->endTurn(std::nullopt)), PelloError::descriptionOf(PelloError::Kind::NoAgent));
         m_room->participants.clear();
         QCOMPARE(runTask(m_client->endTurn(std::nullopt)), PelloError::descriptionOf(PelloError::Kind::NoAgent));
     }
@@ -208,7 +208,8 @@ private Q_SLOTS:
                 throw lk::RoomError(u"Application error in method handler"_s, 1500);
             return u"{}"_s;
         };
-        QCOMPARE(runTask(m_client->startDictation()), u"Application error in method handler"_s);
+        QCOMPARE(runTask(m_client->startDictation()),
+                 u"Pello konnte das gerade nicht erledigen. Versuch es gleich noch einmal."_s);
         QVERIFY(m_client->dictating()); // stays set until the dictation is ended or cancelled
         QCOMPARE(runTask(m_client->cancelTurn()), QString());
         QVERIFY(!m_client->dictating());

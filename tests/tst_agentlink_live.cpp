@@ -12,7 +12,10 @@
 #include "support/FakeLoginItem.h"
 #include "support/RunTask.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -30,6 +33,22 @@ QString run(QCoro::Task<> task)
 QJsonObject json(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// The microphone tracks the agent sees Pello publish now.
+int microphoneTracks(rig::ScriptedAgent &agent)
+{
+    const auto done = agent.request({{u"cmd"_s, u"participants"_s}});
+    if (!done)
+        return -1;
+    int tracks = 0;
+    for (const QJsonValue &participant : done->value(u"participants"_s).toArray()) {
+        if (participant[u"identity"_s].toString() != u"user")
+            continue;
+        for (const QJsonValue &track : participant[u"tracks"_s].toArray())
+            tracks += track[u"source"_s].toString() == u"SOURCE_MICROPHONE";
+    }
+    return tracks;
 }
 } // namespace
 
@@ -61,12 +80,19 @@ class TestAgentLinkLive : public QObject
         return options;
     }
 
-    void makeClient(const rig::ServerInfo &server, VoiceClient::Timing timing = {})
+    void writeSession(const rig::ServerInfo &server)
     {
         const QString session = m_dir.filePath(u"session.json"_s);
         QVERIFY(rig::writeDevSession(session, server.url, rig::mintToken(server.key, server.secret, {u"user"_s, m_room})));
         qputenv("PELLO_DEV_SESSION", session.toUtf8());
-        m_client = std::make_unique<VoiceClient>(*m_state, *m_settings, std::make_unique<lk::LiveKitRoom>(), timing);
+    }
+
+    void makeClient(const rig::ServerInfo &server, VoiceClient::Timing timing = {},
+                    lk::LiveKitRoom::Timeouts timeouts = {})
+    {
+        writeSession(server);
+        m_client = std::make_unique<VoiceClient>(*m_state, *m_settings, std::make_unique<lk::LiveKitRoom>(timeouts),
+                                                 timing);
         m_client->setScreenshots(m_screenshots.get());
         connect(m_state.get(), &PelloState::connectionChanged, this, [this] { m_connections << m_state->connection(); });
     }
@@ -136,6 +162,85 @@ private Q_SLOTS:
         makeClient(*m_server, timing);
         QCOMPARE(run(m_client->ensureConnected()), PelloError::descriptionOf(PelloError::Kind::NoAgent));
         QCOMPARE(m_state->connection(), PelloConnection::failed(PelloError::descriptionOf(PelloError::Kind::NoAgent)));
+    }
+
+    // A server that takes the connection and never answers: the attempt fails by itself, in German, and the
+    // next call is not stuck behind it.
+    void stalledConnectFailsAndTheNextCallTriesAgain()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held; // open and unanswered
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = silent.nextPendingConnection())
+                held << socket;
+        });
+        rig::ServerInfo stalled = *m_server;
+        stalled.url = u"ws://127.0.0.1:%1"_s.arg(silent.serverPort());
+        makeClient(stalled, {}, {.connect = 1500ms, .request = 1500ms});
+        const QString noAnswer = u"Der Sprachdienst antwortet nicht. Versuch es gleich noch einmal."_s;
+        QCOMPARE(run(m_client->ensureConnected()), noAnswer);
+        QVERIFY(!held.isEmpty());
+        QCOMPARE(m_state->connection(), PelloConnection::failed(noAnswer));
+
+        rig::ScriptedAgent agent;
+        QVERIFY(agent.start(agentOptions()) && agent.waitReady());
+        writeSession(*m_server);
+        QCOMPARE(run(m_client->ensureConnected()), QString());
+        QCOMPARE(m_state->connection(), PelloConnection(PelloConnection::Kind::Online));
+    }
+
+    // A turn or dictation cancelled while it is still starting leaves no microphone behind: the agent sees no
+    // microphone of ours, nothing is live, no dictation runs. The next start publishes exactly one.
+    void cancelledStartLeavesNoMicrophone_data()
+    {
+        QTest::addColumn<bool>("dictation");
+        QTest::addColumn<bool>("connected"); // false: cancelled while connecting
+        QTest::addColumn<int>("answerDelayMs"); // the agent's delay answering the start
+        QTest::addColumn<int>("cancelAfterMs"); // after the agent received the start
+        QTest::newRow("turn, while connecting") << false << false << 0 << 0;
+        QTest::newRow("turn, while the agent answers") << false << true << 300 << 100;
+        QTest::newRow("turn, as the answer arrives") << false << true << 0 << 0;
+        QTest::newRow("dictation, while connecting") << true << false << 0 << 0;
+        QTest::newRow("dictation, while the agent answers") << true << true << 300 << 100;
+        QTest::newRow("dictation, as the answer arrives") << true << true << 0 << 0;
+    }
+
+    void cancelledStartLeavesNoMicrophone()
+    {
+        QFETCH(bool, dictation);
+        QFETCH(bool, connected);
+        QFETCH(int, answerDelayMs);
+        QFETCH(int, cancelAfterMs);
+        rig::ScriptedAgent agent;
+        QVERIFY(agent.start(agentOptions()) && agent.waitReady());
+        const QString startMethod = dictation ? u"pello.dictate.start"_s : u"pello.turn.start"_s;
+        QVERIFY(agent.request({{u"cmd"_s, u"register_rpc"_s}, {u"method"_s, startMethod}, {u"reply"_s, u"{}"_s},
+                               {u"delay_ms"_s, answerDelayMs}})->value(u"ok"_s).toBool());
+        QVERIFY(agent.registerRpc(u"pello.turn.cancel"_s, u"{}"_s));
+        if (connected)
+            QCOMPARE(run(m_client->ensureConnected()), QString());
+        const auto start = [&] { return dictation ? m_client->startDictation() : m_client->startTurn(); };
+
+        QCoro::Task<> starting = start();
+        if (connected) {
+            const auto isStart = [&](const QJsonObject &e) { return e[u"method"_s].toString() == startMethod; };
+            QVERIFY(agent.waitFor(u"rpc_invoked"_s, isStart));
+            QTest::qWait(cancelAfterMs);
+        }
+        QCOMPARE(run(m_client->cancelTurn()), QString());
+        QCOMPARE(run(std::move(starting)), QString()); // a cancelled start ends quietly
+        // Long enough for a microphone published after the cancel to reach the agent.
+        QTest::qWait(1000);
+        QCOMPARE(microphoneTracks(agent), 0);
+        QVERIFY(!m_state->micLive());
+        QVERIFY(!m_client->dictating());
+
+        QCOMPARE(run(start()), QString());
+        QVERIFY(m_state->micLive());
+        QTRY_COMPARE(microphoneTracks(agent), 1);
+        QCOMPARE(run(m_client->cancelTurn()), QString());
+        QTRY_COMPARE(microphoneTracks(agent), 0);
     }
 
     void missingSessionFile()

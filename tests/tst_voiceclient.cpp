@@ -38,6 +38,9 @@ public:
     }
 };
 
+const QString noMicrophoneText = u"Kein Mikrofon gefunden. Schließ eins an und versuch es noch einmal."_s;
+const QString connectFailedText = u"Pello erreicht den Sprachdienst gerade nicht. Versuch es gleich noch einmal."_s;
+
 std::vector<qint16> sine(double amplitude, int frames = 480)
 {
     auto samples = std::vector<qint16>(size_t(frames));
@@ -143,10 +146,10 @@ private Q_SLOTS:
         call(m_client.get(), first, firstDone);
         call(m_client.get(), second, secondDone);
         QTRY_VERIFY(firstDone && secondDone);
-        QCOMPARE(first, u"signal connection failed"_s);
+        QCOMPARE(first, connectFailedText);
         QCOMPARE(second, first);
         QCOMPARE(m_room->connects, 1);
-        QCOMPARE(m_state->connection(), PelloConnection::failed(u"signal connection failed"_s));
+        QCOMPARE(m_state->connection(), PelloConnection::failed(connectFailedText));
 
         // The failed attempt is cleared: the next call tries afresh.
         m_room->connectError.reset();
@@ -269,18 +272,20 @@ private Q_SLOTS:
         timing.idleTimeout = 200ms;
         makeClient(timing);
         m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
-        QCOMPARE(runTask(m_client->ensureConnected()), QString());
-        QVERIFY(!m_client->idleTimerActive()); // connecting alone starts no idle timer
-        m_client->touch();
-        QTest::qWait(120);
-        m_client->touch(); // activity postpones by the full timeout
-        QTest::qWait(120);
-        QCOMPARE(m_room->disconnects, 0);
+        // Connected ahead of a turn that never comes (Control held alone): left like any other connection.
+        m_client->prepare();
+        QTRY_COMPARE(m_state->connection(), PelloConnection(Kind::Online));
         QTRY_COMPARE(m_room->disconnects, 1);
         QCOMPARE(m_state->connection(), PelloConnection(Kind::Offline));
-        // The next call connects again.
+        // The next call connects again; activity postpones the disconnect by the full timeout.
         QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->connects, 2);
+        QTest::qWait(120);
+        m_client->touch();
+        QTest::qWait(120);
+        QCOMPARE(m_room->disconnects, 1);
+        QTRY_COMPARE(m_room->disconnects, 2);
+        QCOMPARE(m_state->connection(), PelloConnection(Kind::Offline));
     }
 
     void roomDisconnectGoesOffline()
@@ -292,8 +297,8 @@ private Q_SLOTS:
 
     void microphone()
     {
-        m_room->microphoneError = u"no input device"_s;
-        QCOMPARE(runTask(m_client->microphoneOn()), u"no input device"_s);
+        m_room->microphoneError = u"no audio input device"_s;
+        QCOMPARE(runTask(m_client->microphoneOn()), noMicrophoneText);
         QVERIFY(!m_state->micLive());
 
         m_room->microphoneError.reset();
@@ -312,6 +317,41 @@ private Q_SLOTS:
 
         QCOMPARE(runTask(m_client->microphoneOff()), QString());
         QVERIFY(!m_state->micLive() && !m_room->microphoneEnabled);
+    }
+
+    // The room client's errors are English and technical; what reaches the notch is German.
+    void roomErrorsInGerman_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        using K = lk::RoomError::Kind;
+        const QString noAgent = PelloError::descriptionOf(PelloError::Kind::NoAgent);
+        QTest::newRow("no microphone") << int(K::NoInputDevice) << 0 << noMicrophoneText;
+        QTest::newRow("connect refused") << int(K::ConnectFailed) << 0 << connectFailedText;
+        QTest::newRow("library silent") << int(K::TimedOut) << 0
+                                        << u"Der Sprachdienst antwortet nicht. Versuch es gleich noch einmal."_s;
+        QTest::newRow("not connected") << int(K::NotConnected) << 0
+                                       << u"Die Verbindung zu Pello ist abgebrochen. Versuch es noch einmal."_s;
+        QTest::newRow("agent does not answer") << int(K::Other) << 1502 << noAgent;
+        QTest::newRow("agent gone") << int(K::Other) << 1503 << noAgent;
+        QTest::newRow("agent's own error")
+            << int(K::Other) << 1500 << u"Pello konnte das gerade nicht erledigen. Versuch es gleich noch einmal."_s;
+        QTest::newRow("anything else")
+            << int(K::Other) << 0
+            << u"Bei der Verbindung zu Pello ist etwas schiefgegangen. Versuch es gleich noch einmal."_s;
+    }
+
+    void roomErrorsInGerman()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const lk::RoomError error(lk::RoomError::Kind(kind), u"could not connect to the room: 404"_s, code);
+        QCOMPARE(describeError(error), text);
+        QCOMPARE(describeError(std::make_exception_ptr(error)), text);
+        // The log keeps the original.
+        QVERIFY(errorDetail(error).startsWith(u"could not connect to the room: 404"_s));
     }
 
     void levels()

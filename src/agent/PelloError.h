@@ -44,6 +44,10 @@ private:
     Kind m_kind;
 };
 
-// The readable text of any error thrown by an asynchronous operation.
+// The readable text of any error thrown by an asynchronous operation, in German: the room client's own
+// errors are put in the user's words here, at the agent link's edge.
 [[nodiscard]] QString describeError(const std::exception &error);
 [[nodiscard]] QString describeError(const std::exception_ptr &error);
+// What the log says about an error: the room client's own message and code, otherwise the description.
+[[nodiscard]] QString errorDetail(const std::exception &error);
+[[nodiscard]] QString errorDetail(const std::exception_ptr &error);

@@ -28,6 +28,8 @@ VoiceClient::VoiceClient(PelloState &state, PelloSettings &settings, std::unique
     // Whatever ended the room (the server, the network, our own idle disconnect), the link is offline.
     connect(m_room.get(), &lk::Room::disconnected, this,
             [this] { m_state.setConnection(PelloConnection::Kind::Offline); });
+    connect(&m_state, &PelloState::connectionChanged, this,
+            [this] { qCDebug(lcAgent) << "connection" << m_state.connection().description(); });
     installProtocolDefaults();
 }
 
@@ -36,7 +38,8 @@ VoiceClient::~VoiceClient()
     // Callers still waiting for an attempt must not wait forever.
     if (m_connectAttempt && !m_connectAttempt->done) {
         m_connectAttempt->done = true;
-        m_connectAttempt->error = std::make_exception_ptr(lk::RoomError(u"Verbindung abgebrochen"_s));
+        m_connectAttempt->error = std::make_exception_ptr(
+            lk::RoomError(lk::RoomError::Kind::NotConnected, u"the agent link went away while connecting"_s));
         Q_EMIT connectAttemptFinished();
     }
 }
@@ -49,7 +52,7 @@ QCoro::Task<> prepareInBackground(QPointer<VoiceClient> client)
     try {
         co_await client->ensureConnected();
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "background connect failed:" << describeError(error);
+        qCDebug(lcAgent) << "background connect failed:" << errorDetail(error);
     }
 }
 } // namespace
@@ -131,6 +134,9 @@ QCoro::Task<> VoiceClient::runAttempt(std::shared_ptr<Attempt> attempt)
                 throw PelloError(PelloError::Kind::NoAgent);
         }
         m_state.setConnection(PelloConnection::Kind::Online);
+        // A connection made ahead of a turn that never comes (Control held without a press) is left after the
+        // idle period like any other.
+        touch();
         // Both swallow their own errors.
         co_await loadVoices();
         if (!self)
@@ -142,9 +148,8 @@ QCoro::Task<> VoiceClient::runAttempt(std::shared_ptr<Attempt> attempt)
         if (!self)
             co_return;
         attempt->error = std::current_exception();
-        const QString description = describeError(attempt->error);
-        qCInfo(lcAgent) << "connection failed:" << description;
-        m_state.setConnection(PelloConnection::failed(description));
+        qCInfo(lcAgent) << "connection failed:" << errorDetail(attempt->error);
+        m_state.setConnection(PelloConnection::failed(describeError(attempt->error)));
     }
     attempt->done = true;
     if (m_connectAttempt == attempt)
@@ -196,7 +201,7 @@ QCoro::Task<> leaveIdleRoom(QPointer<VoiceClient> client)
     try {
         co_await client->room().disconnect();
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "idle disconnect:" << describeError(error);
+        qCDebug(lcAgent) << "idle disconnect:" << errorDetail(error);
     }
 }
 } // namespace
@@ -204,6 +209,7 @@ QCoro::Task<> leaveIdleRoom(QPointer<VoiceClient> client)
 void VoiceClient::idleDisconnect()
 {
     m_idleTimer.stop();
+    qCInfo(lcAgent) << "idle for" << m_timing.idleTimeout.count() / 1000 << "s: leaving the room";
     QPointer<VoiceClient> self(this);
     QCoro::connect(leaveIdleRoom(self), this, [self] {
         if (self)
@@ -214,8 +220,10 @@ void VoiceClient::idleDisconnect()
 QCoro::Task<> VoiceClient::microphoneOn()
 {
     QPointer<VoiceClient> self(this);
+    const quint64 start = m_startSerial;
     const bool published = co_await m_room->setMicrophoneEnabled(true);
-    if (!self)
+    // A cancel while publishing has switched the microphone off; it stays off.
+    if (!self || m_startSerial != start)
         co_return;
     if (published) {
         m_room->setMicrophoneRenderer([self](std::span<const qint16> samples) {
@@ -232,7 +240,7 @@ QCoro::Task<> VoiceClient::microphoneOff()
     try {
         co_await m_room->setMicrophoneEnabled(false);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "microphone off:" << describeError(error);
+        qCDebug(lcAgent) << "microphone off:" << errorDetail(error);
     }
 }
 

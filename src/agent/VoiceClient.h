@@ -54,7 +54,8 @@ public:
     void touch();
     void stopIdleTimer() { m_idleTimer.stop(); }
 
-    // Publishes the microphone and starts metering it; throws when that fails.
+    // Publishes the microphone and starts metering it; throws when that fails. A cancelTurn() meanwhile wins:
+    // the microphone stays off.
     QCoro::Task<> microphoneOn();
     // Never fails.
     QCoro::Task<> microphoneOff();
@@ -72,6 +73,8 @@ public:
     // Opens a history entry that the transcript and the reply fill from now on.
     void beginTurnRecord(const QString &question, bool spoken);
     QCoro::Task<> endTurn(std::optional<Ink> ink);
+    // Also cancels a turn or dictation still starting: that start returns quietly without switching the
+    // microphone on.
     QCoro::Task<> cancelTurn();
     QCoro::Task<> startDictation();
     QCoro::Task<QString> endDictation();
@@ -147,6 +150,9 @@ private:
     bool m_replyOpen = false;
     bool m_replyBelongsToLastTurn = false;
     bool m_agentBusy = false;
+    // Counts starts of turns and dictations and their cancels: a start that finds it changed after a wait has
+    // been cancelled.
+    quint64 m_startSerial = 0;
     std::shared_ptr<Attempt> m_connectAttempt;
     bool m_streamsRegistered = false;
     bool m_rpcRegistered = false;

@@ -7,6 +7,7 @@
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 
+#include <QElapsedTimer>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -52,9 +53,21 @@ void VoiceClient::installProtocolDefaults()
 QCoro::Task<QString> VoiceClient::call(QString method, QString payload, std::chrono::milliseconds responseTimeout)
 {
     const std::optional<QString> agent = agentIdentity();
-    if (!agent)
+    if (!agent) {
+        qCDebug(lcAgent) << method << "not sent: no agent";
         throw PelloError(PelloError::Kind::NoAgent);
-    co_return co_await m_room->performRpc(*agent, method, payload, responseTimeout, maxRoundTrip);
+    }
+    // Method, outcome and time only: payloads may hold what the user said or typed.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        QString response = co_await m_room->performRpc(*agent, method, payload, responseTimeout, maxRoundTrip);
+        qCDebug(lcAgent).nospace() << method << " ok, " << elapsed.elapsed() << " ms";
+        co_return response;
+    } catch (const std::exception &error) {
+        qCDebug(lcAgent).nospace() << method << " failed after " << elapsed.elapsed() << " ms: " << errorDetail(error);
+        throw;
+    }
 }
 
 QCoro::Task<> VoiceClient::ensureAgent()
@@ -79,18 +92,28 @@ QCoro::Task<> VoiceClient::sendScreenshot(int maxWidth, std::optional<QRectF> sc
 QCoro::Task<> VoiceClient::startTurn()
 {
     QPointer<VoiceClient> self(this);
-    co_await ensureAgent();
-    if (!self)
+    const quint64 start = ++m_startSerial;
+    const auto cancelled = [&self, start] { return !self || self->m_startSerial != start; };
+    std::exception_ptr failure;
+    try {
+        co_await ensureAgent();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An aborted turn fails quietly: the user has moved on.
+    if (cancelled())
         co_return;
+    if (failure)
+        std::rethrow_exception(failure);
     try {
         co_await call(u"pello.turn.start"_s, u"{}"_s, 3s);
     } catch (const std::exception &error) {
-        qCInfo(lcAgent) << "pello.turn.start:" << describeError(error);
+        qCInfo(lcAgent) << "pello.turn.start:" << errorDetail(error);
     }
-    if (!self)
+    if (cancelled())
         co_return;
     co_await microphoneOn();
-    if (!self)
+    if (cancelled())
         co_return;
     // The screenshot may still be on its way when the turn ends.
     sendScreenshot(maxScreenshotWidth, std::nullopt, {});
@@ -131,6 +154,7 @@ QCoro::Task<> VoiceClient::endTurn(std::optional<Ink> ink)
 QCoro::Task<> VoiceClient::cancelTurn()
 {
     QPointer<VoiceClient> self(this);
+    ++m_startSerial;
     m_state.setMicLive(false);
     m_dictating = false;
     try {
@@ -142,23 +166,38 @@ QCoro::Task<> VoiceClient::cancelTurn()
     try {
         co_await call(u"pello.turn.cancel"_s, u"{}"_s, 3s);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "pello.turn.cancel:" << describeError(error);
+        qCDebug(lcAgent) << "pello.turn.cancel:" << errorDetail(error);
     }
 }
 
 QCoro::Task<> VoiceClient::startDictation()
 {
     QPointer<VoiceClient> self(this);
-    co_await ensureAgent();
-    if (!self)
+    const quint64 start = ++m_startSerial;
+    const auto cancelled = [&self, start] { return !self || self->m_startSerial != start; };
+    std::exception_ptr failure;
+    try {
+        co_await ensureAgent();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (cancelled())
         co_return;
+    if (failure)
+        std::rethrow_exception(failure);
     m_dictationSegments.clear();
     m_dictating = true;
-    co_await call(u"pello.dictate.start"_s, u"{}"_s, 3s);
-    if (!self)
+    try {
+        co_await call(u"pello.dictate.start"_s, u"{}"_s, 3s);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (cancelled())
         co_return;
+    if (failure)
+        std::rethrow_exception(failure);
     co_await microphoneOn();
-    if (self)
+    if (!cancelled())
         touch();
 }
 
@@ -194,7 +233,7 @@ QCoro::Task<> VoiceClient::stopSpeaking()
     try {
         co_await call(u"pello.stop"_s, u"{}"_s, 3s);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "pello.stop:" << describeError(error);
+        qCDebug(lcAgent) << "pello.stop:" << errorDetail(error);
     }
 }
 
@@ -207,7 +246,15 @@ QCoro::Task<> VoiceClient::send(QString text)
     co_await sendScreenshot(maxScreenshotWidth, std::nullopt, {});
     if (!self)
         co_return;
-    co_await m_room->sendText(text, u"lk.chat"_s);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        co_await m_room->sendText(text, u"lk.chat"_s);
+    } catch (const std::exception &error) {
+        qCDebug(lcAgent).nospace() << "lk.chat failed after " << elapsed.elapsed() << " ms: " << errorDetail(error);
+        throw;
+    }
+    qCDebug(lcAgent).nospace() << "lk.chat sent, " << elapsed.elapsed() << " ms";
     if (self)
         touch();
 }
@@ -221,7 +268,7 @@ QCoro::Task<> VoiceClient::applySettings()
     try {
         co_await call(u"pello.settings"_s, payload, 3s);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "pello.settings:" << describeError(error);
+        qCDebug(lcAgent) << "pello.settings:" << errorDetail(error);
     }
 }
 
@@ -245,7 +292,7 @@ QCoro::Task<> VoiceClient::loadVoices()
     try {
         response = co_await call(u"pello.voices"_s, u"{}"_s, 3s);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "pello.voices:" << describeError(error);
+        qCDebug(lcAgent) << "pello.voices:" << errorDetail(error);
         co_return;
     }
     if (!self)
@@ -299,7 +346,7 @@ QCoro::Task<> VoiceClient::handleTranscription(std::shared_ptr<lk::TextStreamRea
                     self->appendReply(chunk);
             });
         } catch (const std::exception &error) {
-            qCDebug(lcAgent) << "reply stream ended early:" << describeError(error);
+            qCDebug(lcAgent) << "reply stream ended early:" << errorDetail(error);
         }
         co_return;
     }
@@ -307,7 +354,7 @@ QCoro::Task<> VoiceClient::handleTranscription(std::shared_ptr<lk::TextStreamRea
     try {
         text = co_await reader->readAll();
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "transcript stream dropped:" << describeError(error);
+        qCDebug(lcAgent) << "transcript stream dropped:" << errorDetail(error);
         co_return;
     }
     if (!self)
@@ -423,7 +470,7 @@ QCoro::Task<QString> invokeHandler(QPointer<VoiceClient> client, bool ui, QStrin
     try {
         co_return AgentProtocol::reply(co_await handler(suffix, arguments));
     } catch (const std::exception &error) {
-        qCWarning(lcAgent) << "handler for" << suffix << "failed:" << describeError(error);
+        qCWarning(lcAgent) << "handler for" << suffix << "failed:" << errorDetail(error);
         co_return failedReply;
     }
 }
@@ -493,11 +540,13 @@ QCoro::Task<> VoiceClient::stream(AgentImage image, std::optional<QString> reque
                           {u"scale"_s, AgentProtocol::scaleText(image.scale)}};
     if (requestId)
         options.attributes.insert(u"requestId"_s, *requestId);
+    QElapsedTimer elapsed;
+    elapsed.start();
     std::unique_ptr<lk::ByteStreamWriter> writer;
     try {
         writer = co_await m_room->openByteStream(options);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "screenshot stream not opened:" << describeError(error);
+        qCDebug(lcAgent) << "screenshot stream not opened:" << errorDetail(error);
         co_return;
     }
     if (!self || !writer)
@@ -505,11 +554,13 @@ QCoro::Task<> VoiceClient::stream(AgentImage image, std::optional<QString> reque
     try {
         co_await writer->write(image.jpeg);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent) << "screenshot stream not written:" << describeError(error);
+        qCDebug(lcAgent) << "screenshot stream not written:" << errorDetail(error);
         co_return;
     }
     try {
         co_await writer->close();
     } catch (const std::exception &) {
     }
+    qCDebug(lcAgent).nospace() << "pello.screen sent, " << image.jpeg.size() / 1024 << " KiB, " << elapsed.elapsed()
+                               << " ms";
 }

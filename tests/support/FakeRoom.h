@@ -10,10 +10,10 @@
 class FakeRoom : public lk::Room
 {
 public:
-    // Set by tests.
+    // Set by tests. The errors are thrown with the kind the real room gives them.
     std::chrono::milliseconds connectDelay{5};
-    std::optional<QString> connectError;
-    std::optional<QString> microphoneError;
+    std::optional<QString> connectError; // ConnectFailed
+    std::optional<QString> microphoneError; // NoInputDevice
     // Participants that appear this long after each connect (none: nobody joins).
     QList<lk::RemoteParticipant> joinOnConnect;
     std::chrono::milliseconds joinDelay{0};
@@ -44,7 +44,7 @@ public:
             co_return;
         if (connectError) {
             state = lk::ConnectionState::Disconnected;
-            throw lk::RoomError(*connectError);
+            throw lk::RoomError(lk::RoomError::Kind::ConnectFailed, *connectError);
         }
         state = lk::ConnectionState::Connected;
         if (!joinOnConnect.isEmpty()) {
@@ -68,7 +68,7 @@ public:
     QCoro::Task<bool> setMicrophoneEnabled(bool enabled) override
     {
         if (enabled && microphoneError)
-            throw lk::RoomError(*microphoneError);
+            throw lk::RoomError(lk::RoomError::Kind::NoInputDevice, *microphoneError);
         microphoneEnabled = enabled;
         co_return enabled;
     }
