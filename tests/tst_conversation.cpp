@@ -73,6 +73,9 @@ struct FakePermissions : platform::PermissionService
     bool openSystemSettings(Permission) override { return false; }
 };
 
+// What the notch shows when the room cannot be reached.
+const QString connectFailedText = u"Pello erreicht den Sprachdienst gerade nicht. Versuch es gleich noch einmal."_s;
+
 class LimitError : public UserFacingError
 {
 public:
@@ -204,6 +207,9 @@ private Q_SLOTS:
         QTest::qWait(150);
         QVERIFY(!rpcMethods().contains(u"pello.turn.end"_s));
         QVERIFY(!QFile::exists(historyPath())); // not saved
+        // The start completed after the stop: the microphone it switched on is off again.
+        QVERIFY(!m_room->microphoneEnabled);
+        QVERIFY(!m_state->micLive());
     }
 
     void stopAsksTheAgentToStop()
@@ -234,28 +240,92 @@ private Q_SLOTS:
         QVERIFY(m_room->calls.isEmpty());
     }
 
+    // An abort while the start is still connecting or waiting for the agent: the start must not switch the
+    // microphone on (or mark a dictation running) after the abort, and the phase stays idle.
+    void abortedStartLeavesTheMicrophoneOff_data()
+    {
+        QTest::addColumn<bool>("dictation");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("turn, while connecting") << false << false;
+        QTest::newRow("turn, while the agent takes the start") << false << true;
+        QTest::newRow("dictation, while connecting") << true << false;
+        QTest::newRow("dictation, while the agent takes the start") << true << true;
+    }
+
+    void abortedStartLeavesTheMicrophoneOff()
+    {
+        QFETCH(bool, dictation);
+        QFETCH(bool, connected);
+        if (connected)
+            connectFirst();
+        QSignalSpy finished(m_conversation.get(), &Conversation::taskFinished);
+        dictation ? m_conversation->beginDictation() : m_conversation->begin();
+        m_conversation->abort();
+        QTRY_COMPARE(finished.size(), 2); // the start and the cancel
+        settle();
+        QCOMPARE(m_state->phase(), PelloPhase(Phase::Idle));
+        QVERIFY(!m_state->micLive());
+        QVERIFY(!m_room->microphoneEnabled);
+        QVERIFY(!m_conversation->voice().dictating());
+        QVERIFY(!m_state->notice()); // an aborted start is no failure
+
+        // The next gesture starts normally.
+        dictation ? m_conversation->beginDictation() : m_conversation->begin();
+        QTRY_VERIFY(m_state->micLive());
+        QVERIFY(m_room->microphoneEnabled);
+    }
+
     void failureNoticeClearsItself()
     {
-        m_room->connectError = u"Verbindung abgelehnt"_s;
+        m_room->connectError = u"connection refused"_s;
         m_conversation->begin();
-        QTRY_COMPARE(m_state->phase(), PelloPhase::failed(u"Verbindung abgelehnt"_s));
-        QCOMPARE(m_state->notice(), std::optional(PelloNotice{u"Das hat nicht geklappt"_s, u"Verbindung abgelehnt"_s}));
+        QTRY_COMPARE(m_state->phase(), PelloPhase::failed(connectFailedText));
+        QCOMPARE(m_state->notice(), std::optional(PelloNotice{u"Das hat nicht geklappt"_s, connectFailedText}));
         QVERIFY(!m_state->micLive());
         QTRY_COMPARE(m_state->phase(), PelloPhase(Phase::Idle));
         QVERIFY(!m_state->notice());
     }
 
-    void newPressCancelsTheReset()
+    // A new turn, dictation or question replaces the failure at once, its notice included; the cancelled
+    // reset never fires into the new gesture. A notice that took the failure's place is not the failure's.
+    void newGestureClearsTheFailure_data()
     {
-        m_room->connectError = u"weg"_s;
+        QTest::addColumn<int>("gesture");
+        QTest::addColumn<PelloPhase>("phase");
+        QTest::addColumn<bool>("agentNotice");
+        QTest::newRow("turn") << 0 << PelloPhase(Phase::Listening) << false;
+        QTest::newRow("dictation") << 1 << PelloPhase(Phase::Dictating) << false;
+        QTest::newRow("typed question") << 2 << PelloPhase(Phase::Thinking) << false;
+        QTest::newRow("turn, the agent's notice on top") << 0 << PelloPhase(Phase::Listening) << true;
+    }
+
+    void newGestureClearsTheFailure()
+    {
+        QFETCH(int, gesture);
+        QFETCH(PelloPhase, phase);
+        QFETCH(bool, agentNotice);
+        m_room->connectError = u"gone"_s;
         m_conversation->begin();
         QTRY_COMPARE(m_state->phase().kind(), Phase::Failed);
+        QVERIFY(m_state->notice());
+        std::optional<PelloNotice> notice;
+        if (agentNotice) {
+            notice = PelloNotice{u"Erinnerung"_s, u"Termin um 15 Uhr"_s};
+            m_state->setNotice(notice);
+        }
         m_room->connectError.reset();
-        m_conversation->begin();
-        QCOMPARE(m_state->phase(), PelloPhase(Phase::Listening));
+        m_room->connectDelay = 400ms; // the new gesture is still under way when the old reset would fire
+        if (gesture == 0)
+            m_conversation->begin();
+        else if (gesture == 1)
+            m_conversation->beginDictation();
+        else
+            m_conversation->ask(u"Noch einmal?"_s);
+        QCOMPARE(m_state->phase(), phase);
+        QCOMPARE(m_state->notice(), notice);
         QTest::qWait(250); // past the 150 ms reset
-        QCOMPARE(m_state->phase(), PelloPhase(Phase::Listening));
-        QVERIFY(m_state->notice()); // the notice stays until its own timer, which was cancelled
+        QCOMPARE(m_state->phase(), phase);
+        QCOMPARE(m_state->notice(), notice);
     }
 
     void limitFailureUsesItsOwnTitleAndTime()

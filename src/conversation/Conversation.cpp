@@ -32,10 +32,13 @@ Conversation::Conversation(PelloState &state, PelloSettings &settings, std::uniq
 {
     m_failureTimer.setSingleShot(true);
     connect(&m_failureTimer, &QTimer::timeout, this, [this] {
+        m_failureNotice.reset();
         m_state.setNotice(std::nullopt);
         if (m_state.phase().kind() == Phase::Failed)
             m_state.setPhase(Phase::Idle);
     });
+    connect(&m_state, &PelloState::phaseChanged, this,
+            [this] { qCDebug(lcConversation) << "phase" << m_state.phase().description(); });
     m_state.setHistory(ChatArchive::load(m_settings.keepHistory(), m_historyPath));
     if (!m_permissions.isGranted(Permission::Screen))
         m_permissions.request(Permission::Screen);
@@ -59,16 +62,20 @@ bool Conversation::trustedForTyping() const
     return m_permissions.isGranted(Permission::Accessibility);
 }
 
-void Conversation::clearFailureTimer()
+void Conversation::clearFailure()
 {
     m_failureTimer.stop();
+    // Only the notice of that failure: one the agent put up meanwhile keeps its own time.
+    if (m_failureNotice && m_state.notice() == m_failureNotice)
+        m_state.setNotice(std::nullopt);
+    m_failureNotice.reset();
 }
 
 // ---- spoken turn -------------------------------------------------------------------------------
 
 void Conversation::begin()
 {
-    clearFailureTimer();
+    clearFailure();
     m_state.setTranscript(QString());
     m_state.setLevel(0);
     m_state.setPhase(Phase::Listening);
@@ -116,7 +123,13 @@ QCoro::Task<> Conversation::runTurnEnd(QCoro::Task<> turnStart, std::optional<In
     if (!self)
         co_return;
     if (m_state.phase().kind() == Phase::Idle) {
-        // Aborted or stopped meanwhile.
+        // Aborted or stopped meanwhile. An abort has switched the microphone off; after a stop the start may
+        // just have switched it on, and nothing else would switch it off.
+        if (m_state.micLive()) {
+            co_await m_voice->microphoneOff();
+            if (!self)
+                co_return;
+        }
         Q_EMIT taskFinished();
         co_return;
     }
@@ -127,7 +140,7 @@ QCoro::Task<> Conversation::runTurnEnd(QCoro::Task<> turnStart, std::optional<In
 
 void Conversation::beginDictation()
 {
-    clearFailureTimer();
+    clearFailure();
     m_state.setTranscript(QString());
     m_state.setLevel(0);
     m_state.setPhase(Phase::Dictating);
@@ -236,6 +249,7 @@ QCoro::Task<> Conversation::runStopSpeaking()
 
 void Conversation::ask(const QString &text)
 {
+    clearFailure();
     if (m_computer)
         m_computer->setStopped(false);
     m_state.setTranscript(text);
@@ -281,9 +295,10 @@ void Conversation::fail(const std::exception_ptr &error)
     } catch (...) {
     }
     const QString description = describeError(error);
-    qCInfo(lcConversation) << "failed:" << description;
+    qCInfo(lcConversation) << "failed:" << errorDetail(error);
     m_state.setPhase(PelloPhase::failed(description));
-    m_state.setNotice(PelloNotice{limit ? u"Kontingent aufgebraucht"_s : u"Das hat nicht geklappt"_s, description});
+    m_failureNotice = PelloNotice{limit ? u"Kontingent aufgebraucht"_s : u"Das hat nicht geklappt"_s, description};
+    m_state.setNotice(m_failureNotice);
     // One timer: a later failure replaces the earlier reset instead of being cleared early by it.
     m_failureTimer.start(limit ? m_timing.limitFailureReset : m_timing.failureReset);
 }

@@ -2,6 +2,7 @@
 
 #include "ConversationPorts.h"
 #include "agent/VoiceClient.h"
+#include "app/PelloTypes.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -58,7 +59,8 @@ Q_SIGNALS:
 
 private:
     void fail(const std::exception_ptr &error);
-    void clearFailureTimer();
+    // A new turn, dictation or question: the earlier failure's reset and notice make way.
+    void clearFailure();
     void sound(const QString &name);
     // Starts a turn or a dictation on the agent; a failure shows as a notice.
     QCoro::Task<> runStart(QCoro::Task<> (VoiceClient::*start)());
@@ -83,6 +85,8 @@ private:
     std::optional<QCoro::Task<>> m_turnTask;
     std::optional<QCoro::Task<>> m_dictationTask;
     QTimer m_failureTimer;
+    // The notice the last failure put up, while it is meant to show.
+    std::optional<PelloNotice> m_failureNotice;
     bool m_askedForAccessibility = false;
     bool m_dictationFinishing = false;
 };
