@@ -35,6 +35,37 @@ private Q_SLOTS:
         xdotool({u"mouseup"_s, u"1"_s});
     }
 
+    // Control is Linux's shortcut key: a key tap, a click or a wheel step while it is held is a shortcut, not
+    // a dictation, also when it falls between two samples. xdotool sends press and release at once, and the
+    // sampler does not run while it does.
+    void otherInputDuringAControlHold_data()
+    {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<bool>("dictates");
+        QTest::newRow("Control alone dictates") << QStringList() << true;
+        QTest::newRow("key tap") << QStringList{u"key"_s, u"c"_s} << false;
+        QTest::newRow("click") << QStringList{u"click"_s, u"1"_s} << false;
+        QTest::newRow("wheel step") << QStringList{u"click"_s, u"5"_s} << false;
+        QTest::newRow("sideways wheel step") << QStringList{u"click"_s, u"6"_s} << false;
+    }
+
+    void otherInputDuringAControlHold()
+    {
+        QFETCH(QStringList, input);
+        QFETCH(bool, dictates);
+        PushToTalkSampler sampler(std::make_unique<X11KeyState>());
+        bool pressed = false;
+        sampler.hotkey().onPress = [&](PushToTalkHotkey::Mode) { pressed = true; };
+        xdotool({u"keydown"_s, u"ctrl"_s});
+        QTRY_VERIFY(sampler.hotkey().controlSince());
+        if (!input.isEmpty())
+            xdotool(input);
+        QTest::qWait(450); // well past the 0.28 s hold
+        QCOMPARE(pressed, dictates);
+        xdotool({u"keyup"_s, u"ctrl"_s});
+        QTRY_VERIFY(sampler.isResting());
+    }
+
     void factoryPicksX11()
     {
         QVERIFY(dynamic_cast<X11KeyState *>(createKeyState().get()));

@@ -43,12 +43,16 @@ public:
     // The `modifier` bits of the modifier keys held down (either side).
     [[nodiscard]] virtual quint64 modifierFlags() const = 0;
     [[nodiscard]] virtual bool isKeyDown(quint16 code) const = 0;
-    // Whether any key is down besides those listed; keys without a macOS code count as well.
+    // Whether any key is down besides those listed; keys without a macOS code count as well. Where presses can
+    // be watched, a key pressed since the previous refresh counts even if it is up again: a tap between two
+    // samples is still other input.
     [[nodiscard]] virtual bool anyKeyDownExcept(std::span<const quint16> codes) const = 0;
-    // Asks the window system now: is a mouse button held (the scroll wheel does not count)?
+    // Asks the window system now: is a mouse button held? Where presses can be watched, also whether a button
+    // was pressed or the wheel turned since the previous refresh (a quick click, one wheel step).
     [[nodiscard]] virtual bool anyMouseButtonDown() = 0;
-    // Calls `wake` on this object's thread when a key may have gone down since the last refresh, so a sampler
-    // can pause while no key is held. False where that cannot be watched: then sampling must never pause.
+    // Calls `wake` on this object's thread when a key or button may have gone down since the last refresh, so
+    // a sampler can pause while no key is held. False where that cannot be watched: then sampling must never
+    // pause.
     virtual bool watchKeyPresses(std::function<void()> wake) = 0;
 };
 

@@ -15,7 +15,7 @@ namespace {
 using x11::KeyMapping;
 using x11::keyTable;
 
-// Buttons 4 to 7 are the scroll wheel, which is never held.
+// Buttons 4 to 7 are the scroll wheel, which is never held: its steps are seen as raw button presses.
 constexpr unsigned int heldButtons = Button1Mask | Button2Mask | Button3Mask;
 
 bool anyDown(const std::array<quint8, 32> &keys)
@@ -55,6 +55,7 @@ X11KeyState::X11KeyState(QString display)
         return;
     }
     m_x->root = DefaultRootWindow(m_x->dpy);
+    selectRawPresses();
 
     // Every keycode whose first keysym is in the table belongs to that macOS key; a layout may put the
     // same keysym on several keycodes.
@@ -82,6 +83,30 @@ bool X11KeyState::isConnected() const
     return m_x->dpy != nullptr;
 }
 
+void X11KeyState::selectRawPresses()
+{
+    int event = 0, error = 0;
+    int major = 2, minor = 2; // 2.1 and later deliver raw events during other clients' grabs too
+    if (!XQueryExtension(m_x->dpy, "XInputExtension", &m_x->xiOpcode, &event, &error)
+        || XIQueryVersion(m_x->dpy, &major, &minor) != Success) {
+        m_x->xiOpcode = -1;
+        qCWarning(lcInput) << "no XInput 2.2: taps and wheel steps between two samples go unseen";
+        return;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+    XISelectEvents(m_x->dpy, m_x->root, &mask, 1);
+    XFlush(m_x->dpy);
+    // Read as they come, so the connection's queue never grows while nobody samples.
+    m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_x->dpy), QSocketNotifier::Read);
+    QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, m_x->notifier.get(), [this] {
+        if (drainEvents() && m_x->wake)
+            m_x->wake();
+    });
+}
+
 void X11KeyState::refresh()
 {
     if (!m_x->dpy)
@@ -91,6 +116,9 @@ void X11KeyState::refresh()
     // sampler goes to rest on this reading.
     if (drainEvents() && m_x->wake)
         QMetaObject::invokeMethod(m_x->notifier.get(), m_x->wake, Qt::QueuedConnection);
+    // Everything pressed since the last reading, also what was let go again before this one.
+    m_pressedSinceRefresh = std::exchange(m_pressedPending, {});
+    m_buttonSinceRefresh = std::exchange(m_buttonPending, false);
     m_flags = 0;
     for (const KeyMapping &key : keyTable) {
         if (key.flag && isKeyDown(key.code))
@@ -118,6 +146,8 @@ bool X11KeyState::isKeyDown(quint16 code) const
 bool X11KeyState::anyKeyDownExcept(std::span<const quint16> codes) const
 {
     KeycodeMask rest = m_keymap;
+    for (size_t i = 0; i < rest.size(); ++i)
+        rest[i] |= m_pressedSinceRefresh[i];
     for (const quint16 code : codes) {
         if (code >= m_keycodes.size())
             continue;
@@ -129,25 +159,9 @@ bool X11KeyState::anyKeyDownExcept(std::span<const quint16> codes) const
 
 bool X11KeyState::watchKeyPresses(std::function<void()> wake)
 {
-    if (!m_x->dpy)
+    if (!m_x->dpy || !m_x->notifier)
         return false;
-    int event = 0, error = 0;
-    int major = 2, minor = 2; // 2.1 and later deliver raw events during other clients' grabs too
-    if (!XQueryExtension(m_x->dpy, "XInputExtension", &m_x->xiOpcode, &event, &error)
-        || XIQueryVersion(m_x->dpy, &major, &minor) != Success)
-        return false;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
-    XISelectEvents(m_x->dpy, m_x->root, &mask, 1);
-    XFlush(m_x->dpy);
-
     m_x->wake = std::move(wake);
-    m_x->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_x->dpy), QSocketNotifier::Read);
-    QObject::connect(m_x->notifier.get(), &QSocketNotifier::activated, m_x->notifier.get(), [this] {
-        if (drainEvents())
-            m_x->wake();
-    });
     return true;
 }
 
@@ -158,9 +172,21 @@ bool X11KeyState::drainEvents()
     while (XPending(m_x->dpy) > 0) {
         XEvent event;
         XNextEvent(m_x->dpy, &event);
-        if (event.xcookie.type == GenericEvent && event.xcookie.extension == m_x->xiOpcode
-            && event.xcookie.evtype == XI_RawKeyPress)
-            pressed = true;
+        XGenericEventCookie &cookie = event.xcookie;
+        if (cookie.type != GenericEvent || cookie.extension != m_x->xiOpcode)
+            continue;
+        if (cookie.evtype != XI_RawKeyPress && cookie.evtype != XI_RawButtonPress)
+            continue;
+        // A button wakes the sampler too, so a click at rest is not remembered until the next hold.
+        pressed = true;
+        if (!XGetEventData(m_x->dpy, &cookie))
+            continue;
+        const int detail = static_cast<const XIRawEvent *>(cookie.data)->detail;
+        if (cookie.evtype == XI_RawButtonPress)
+            m_buttonPending = true;
+        else if (detail >= 0 && detail < int(m_pressedPending.size() * 8))
+            m_pressedPending[size_t(detail / 8)] |= quint8(1u << (detail % 8));
+        XFreeEventData(m_x->dpy, &cookie);
     }
     return pressed;
 }
@@ -169,6 +195,8 @@ bool X11KeyState::anyMouseButtonDown()
 {
     if (!m_x->dpy)
         return false;
+    if (m_buttonSinceRefresh)
+        return true;
     Window rootReturn = 0;
     Window child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
