@@ -373,12 +373,14 @@ private Q_SLOTS:
         const auto text = agent.waitFor(u"text_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"lk.chat"; });
         QVERIFY(text);
         QCOMPARE(text->value(u"text"_s).toString(), u"Und jetzt?"_s);
-        QStringList typedOrder;
+        const auto typedScreenshot = agent.waitFor(u"byte_stream"_s);
+        QVERIFY(typedScreenshot);
+        // Compared by arrival: the large stream's event comes only once it has been read to the end.
+        QVERIFY(typedScreenshot->value(u"arrival"_s).toInt() < text->value(u"arrival"_s).toInt());
+        QStringList typedEvents;
         for (const QJsonObject &e : agent.events().mid(typedFrom))
-            typedOrder << e.value(u"event"_s).toString();
-        QVERIFY2(typedOrder.indexOf(u"byte_stream"_s) >= 0 && typedOrder.indexOf(u"byte_stream"_s) < typedOrder.indexOf(u"text_stream"_s),
-                 qPrintable(typedOrder.join(u',')));
-        QVERIFY(!typedOrder.contains(u"rpc_invoked"_s));
+            typedEvents << e.value(u"event"_s).toString();
+        QVERIFY(!typedEvents.contains(u"rpc_invoked"_s));
     }
 };
 

@@ -1,5 +1,6 @@
 // LiveKitRoom against a real LiveKit server and the scripted agent, all on loopback.
 #include "LiveKitRig.h"
+#include "livekit/FfiClient.h"
 #include "livekit/LiveKitRoom.h"
 
 #include <QCoro/QCoroTask>
@@ -173,6 +174,18 @@ private Q_SLOTS:
         QCOMPARE(states[0][0].value<lk::ConnectionState>(), lk::ConnectionState::Connecting);
         QCOMPARE(states[1][0].value<lk::ConnectionState>(), lk::ConnectionState::Connected);
         QCOMPARE(states[2][0].value<lk::ConnectionState>(), lk::ConnectionState::Disconnected);
+    }
+
+    // A request the library never answers fails by itself instead of holding its caller for good.
+    void unansweredRequestTimesOut()
+    {
+        const auto ffi = lk::FfiClient::acquire();
+        auto waiting = [](std::shared_ptr<lk::FfiClient> client) -> QCoro::Task<> {
+            co_await client->callback(std::numeric_limits<quint64>::max(), 50ms); // an id nothing answers
+        }(ffi);
+        const auto error = roomErrorOf([&] { sync(std::move(waiting), 5s); });
+        QVERIFY(error);
+        QCOMPARE(error->kind(), lk::RoomError::Kind::TimedOut);
     }
 
     void connectRejected()

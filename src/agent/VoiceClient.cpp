@@ -29,7 +29,7 @@ VoiceClient::VoiceClient(PelloState &state, PelloSettings &settings, std::unique
     connect(m_room.get(), &lk::Room::disconnected, this,
             [this] { m_state.setConnection(PelloConnection::Kind::Offline); });
     connect(&m_state, &PelloState::connectionChanged, this,
-            [this] { qCDebug(lcAgent) << "connection" << m_state.connection().description(); });
+            [this] { qCDebug(lcAgent).noquote() << "connection" << m_state.connection().description(); });
     installProtocolDefaults();
 }
 

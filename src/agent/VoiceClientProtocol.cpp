@@ -54,7 +54,7 @@ QCoro::Task<QString> VoiceClient::call(QString method, QString payload, std::chr
 {
     const std::optional<QString> agent = agentIdentity();
     if (!agent) {
-        qCDebug(lcAgent) << method << "not sent: no agent";
+        qCDebug(lcAgent).noquote() << method << "not sent: no agent";
         throw PelloError(PelloError::Kind::NoAgent);
     }
     // Method, outcome and time only: payloads may hold what the user said or typed.
@@ -62,10 +62,11 @@ QCoro::Task<QString> VoiceClient::call(QString method, QString payload, std::chr
     elapsed.start();
     try {
         QString response = co_await m_room->performRpc(*agent, method, payload, responseTimeout, maxRoundTrip);
-        qCDebug(lcAgent).nospace() << method << " ok, " << elapsed.elapsed() << " ms";
+        qCDebug(lcAgent).nospace().noquote() << method << " ok, " << elapsed.elapsed() << " ms";
         co_return response;
     } catch (const std::exception &error) {
-        qCDebug(lcAgent).nospace() << method << " failed after " << elapsed.elapsed() << " ms: " << errorDetail(error);
+        qCDebug(lcAgent).nospace().noquote()
+            << method << " failed after " << elapsed.elapsed() << " ms: " << errorDetail(error);
         throw;
     }
 }
@@ -251,10 +252,11 @@ QCoro::Task<> VoiceClient::send(QString text)
     try {
         co_await m_room->sendText(text, u"lk.chat"_s);
     } catch (const std::exception &error) {
-        qCDebug(lcAgent).nospace() << "lk.chat failed after " << elapsed.elapsed() << " ms: " << errorDetail(error);
+        qCDebug(lcAgent).nospace().noquote()
+            << "lk.chat failed after " << elapsed.elapsed() << " ms: " << errorDetail(error);
         throw;
     }
-    qCDebug(lcAgent).nospace() << "lk.chat sent, " << elapsed.elapsed() << " ms";
+    qCDebug(lcAgent).nospace().noquote() << "lk.chat sent, " << elapsed.elapsed() << " ms";
     if (self)
         touch();
 }
@@ -561,6 +563,6 @@ QCoro::Task<> VoiceClient::stream(AgentImage image, std::optional<QString> reque
         co_await writer->close();
     } catch (const std::exception &) {
     }
-    qCDebug(lcAgent).nospace() << "pello.screen sent, " << image.jpeg.size() / 1024 << " KiB, " << elapsed.elapsed()
-                               << " ms";
+    qCDebug(lcAgent).nospace().noquote()
+        << "pello.screen sent, " << image.jpeg.size() / 1024 << " KiB, " << elapsed.elapsed() << " ms";
 }

@@ -38,7 +38,7 @@ Conversation::Conversation(PelloState &state, PelloSettings &settings, std::uniq
             m_state.setPhase(Phase::Idle);
     });
     connect(&m_state, &PelloState::phaseChanged, this,
-            [this] { qCDebug(lcConversation) << "phase" << m_state.phase().description(); });
+            [this] { qCDebug(lcConversation).noquote() << "phase" << m_state.phase().description(); });
     m_state.setHistory(ChatArchive::load(m_settings.keepHistory(), m_historyPath));
     if (!m_permissions.isGranted(Permission::Screen))
         m_permissions.request(Permission::Screen);

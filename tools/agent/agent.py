@@ -23,12 +23,12 @@ Commands (fields; extra fields of the "done" answer after ->):
 Events: ready{identity, room, participants[]}, connect_failed, participant_connected{identity, kind,
 attributes}, participant_disconnected, attributes_changed{identity, attributes, changed},
 rpc_invoked{method, caller, payload, request_id, response_timeout_ms, arrival}, text_stream{topic, id,
-sender, attributes, text, chunks}, byte_stream{topic, id, sender, name, mime_type, attributes, size,
+sender, attributes, text, chunks, arrival}, byte_stream{topic, id, sender, name, mime_type, attributes, size,
 path, arrival}, data{topic, payload, size, sender}, track_subscribed{identity, sid, kind}, connection_state,
 reconnecting, reconnected, disconnected{reason}, exited.
 
-"arrival" numbers RPC calls and byte streams in the order they reached the agent (a stream counts when
-its header arrives; its event comes once it is read to the end).
+"arrival" numbers RPC calls and text and byte streams in the order they reached the agent (a stream counts
+when its header arrives; its event comes once it is read to the end).
 
 Connection: LIVEKIT_URL and LIVEKIT_TOKEN; or LIVEKIT_URL, LIVEKIT_API_KEY, LIVEKIT_API_SECRET and
 --room/--identity to mint its own agent-kind token. Secrets never go on the command line.
@@ -177,10 +177,10 @@ class Agent:
         def _(reason) -> None:
             emit("disconnected", reason=rtc.DisconnectReason.Name(reason) if isinstance(reason, int) else str(reason))
 
-        room._text_stream_handlers = _AnyTopic(lambda r, who: self.spawn(self.read_text(r, who)))
+        room._text_stream_handlers = _AnyTopic(lambda r, who: self.spawn(self.read_text(r, who, next(_arrivals))))
         room._byte_stream_handlers = _AnyTopic(lambda r, who: self.spawn(self.read_bytes(r, who, next(_arrivals))))
 
-    async def read_text(self, reader: rtc.TextStreamReader, sender: str) -> None:
+    async def read_text(self, reader: rtc.TextStreamReader, sender: str, arrival: int) -> None:
         info = reader.info
         chunks = []
         try:
@@ -189,11 +189,11 @@ class Agent:
         except Exception as e:  # the sender went away mid-stream
             emit("text_stream", topic=info.topic, id=info.stream_id, sender=sender,
                  attributes=dict(info.attributes or {}), text="".join(chunks), chunks=len(chunks),
-                 error=str(e))
+                 error=str(e), arrival=arrival)
             return
         text = "".join(chunks)
         emit("text_stream", topic=info.topic, id=info.stream_id, sender=sender,
-             attributes=dict(info.attributes or {}), text=text, chunks=len(chunks))
+             attributes=dict(info.attributes or {}), text=text, chunks=len(chunks), arrival=arrival)
         if self.args.demo and info.topic == "lk.chat":
             self.spawn(self.demo_reply(text))
 
