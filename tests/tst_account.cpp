@@ -1,5 +1,6 @@
 #include "account/AccountError.h"
 #include "account/AccountRecords.h"
+#include "account/BackendOrigin.h"
 #include "account/WebAuthSession.h"
 #include "support/RunTask.h"
 
@@ -160,6 +161,36 @@ private Q_SLOTS:
         QTRY_COMPARE(first->second, u"Anmeldung abgebrochen."_s); // replaced by the newer one
         QVERIFY(web.deliver(QUrl(u"tarvopello://auth?token=2"_s)));
         QTRY_VERIFY(second->first.has_value());
+    }
+
+    void backendChosenAtRunTime_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("origin"); // empty: refused or not given
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("none") << QString() << QString() << false;
+        QTest::newRow("https origin") << u"https://127.0.0.1:8443"_s << u"https://127.0.0.1:8443"_s << false;
+        QTest::newRow("trailing slash") << u"https://pello.example.org/"_s << u"https://pello.example.org"_s << false;
+        QTest::newRow("plain http") << u"http://127.0.0.1:8443"_s << QString() << true;
+        QTest::newRow("with a path") << u"https://example.org/api"_s << QString() << true;
+        QTest::newRow("with credentials") << u"https://user:pw@example.org"_s << QString() << true;
+        QTest::newRow("no host") << u"https://"_s << QString() << true;
+        QTest::newRow("other scheme") << u"file:///etc/passwd"_s << QString() << true;
+    }
+    void backendChosenAtRunTime()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, origin);
+        const BackendOrigin parsed = BackendOrigin::parse(base, QString());
+        QCOMPARE(parsed.origin.value_or(QUrl()).toString(), origin);
+        QTEST(!parsed.error.isEmpty(), "refused");
+    }
+
+    void authorityFileMustHoldCertificates()
+    {
+        const BackendOrigin missing = BackendOrigin::parse(u"https://127.0.0.1:1"_s, u"/nonexistent/ca.pem"_s);
+        QVERIFY(!missing.origin);
+        QVERIFY(missing.error.contains(u"PELLO_API_CA"_s));
     }
 
     void browserThatCannotOpen()
