@@ -2,6 +2,7 @@
 
 #include "PelloSettings.h"
 #include "PelloState.h"
+#include "account/TokenStore.h"
 #include "agent/SnapshotScreenshots.h"
 #include "computer/ScreenSnapshot.h"
 #include "livekit/Room.h"
@@ -16,6 +17,7 @@
 #include "platform/TextInput.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QTimer>
 
@@ -24,7 +26,9 @@
 #include <memory>
 #include <optional>
 
+class AccountClient;
 class ComputerControl;
+class WebAuthSession;
 class Conversation;
 class IntegrationPins;
 class ScreenOverlayController;
@@ -59,6 +63,8 @@ public:
         std::unique_ptr<platform::AppLauncher> appLauncher;
         // The agent's room; LiveKit's client library when empty.
         std::function<std::unique_ptr<lk::Room>()> makeRoom;
+        // Where the session token lives; the system keyring when empty.
+        std::unique_ptr<TokenStore> tokens;
         // chat.json in Pello's data folder when empty.
         QString historyPath;
         // The notch and glow windows; off for headless tests.
@@ -109,6 +115,7 @@ public:
     [[nodiscard]] PushToTalkSampler *hotkey() { return m_hotkey.get(); }
     [[nodiscard]] ScreenOverlayController *overlay() { return m_overlay.get(); }
     [[nodiscard]] ComputerControl *computer() { return m_computer.get(); }
+    [[nodiscard]] AccountClient *account() { return m_account.get(); }
 
     // The agent's user-interface requests ("pello.ui." + name): the reply object.
     QJsonObject handleUI(const QString &name, const QJsonObject &arguments);
@@ -132,6 +139,8 @@ Q_SIGNALS:
 
 private:
     std::optional<int> runDeveloperRender();
+    void createAccount();
+    void refreshAccount();
     void createConversation();
     void wireAgentRequests();
     void wirePointing();
@@ -154,6 +163,10 @@ private:
     std::unique_ptr<ScreenOverlayController> m_overlay;
     std::unique_ptr<ComputerControl> m_computer;
     std::unique_ptr<Conversation> m_conversation;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<WebAuthSession> m_webAuth;
+    std::unique_ptr<AccountClient> m_account;
+    std::unique_ptr<TaskResults> m_accountResults;
     Whiteboard *m_whiteboard = nullptr;
     IntegrationPins *m_pins = nullptr;
     TaskResults *m_taskResults = nullptr;
