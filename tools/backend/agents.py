@@ -1,16 +1,27 @@
 """Keeps the scripted agent (tools/agent/agent.py --demo) in each user's room: one process per room,
 started on the first request for room credentials and started again once it has left or died."""
 import asyncio
+import ctypes
 import json
 import logging
 import os
 import pathlib
+import shutil
+import signal
 import sys
 import tempfile
 
 log = logging.getLogger("backend.agents")
 
 AGENT_SCRIPT = pathlib.Path(__file__).resolve().parent.parent / "agent" / "agent.py"
+
+
+def _die_with_parent() -> None:
+    """In the child: SIGTERM when the backend dies, even by SIGKILL, so no agent outlives it."""
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
 
 
 class _Agent:
@@ -31,7 +42,8 @@ class _Agent:
 
 class DemoAgents:
     def __init__(self, url: str, key: str, secret: str, python: str = sys.executable,
-                 script: pathlib.Path = AGENT_SCRIPT, ready_timeout: float = 20.0) -> None:
+                 script: pathlib.Path = AGENT_SCRIPT, ready_timeout: float = 10.0) -> None:
+        # Below Pello's 15 s request time-out: a slow agent must not cost the user the room token.
         self.env = dict(os.environ, LIVEKIT_URL=url, LIVEKIT_API_KEY=key, LIVEKIT_API_SECRET=secret)
         self.env.pop("LIVEKIT_TOKEN", None)
         self.python = python
@@ -57,8 +69,9 @@ class DemoAgents:
                 log.info("demo agent joined room %s (pid %d)", room, agent.process.pid)
                 return True
             except (asyncio.TimeoutError, RuntimeError) as e:
-                log.error("demo agent for room %s did not join (%s); its log: %s", room, e or "timeout",
-                          agent.log_path)
+                tail = agent.log_path.read_text(errors="replace")[-2000:]
+                log.error("demo agent for room %s did not join (%s); its log ends with:\n%s", room,
+                          e or "timeout", tail)
                 await self._stop(agent)
                 return False
 
@@ -70,7 +83,7 @@ class DemoAgents:
             process = await asyncio.create_subprocess_exec(
                 self.python, str(self.script), "--demo", "--room", room, "--identity", "agent",
                 "--files", str(files), stdin=asyncio.subprocess.DEVNULL, stdout=asyncio.subprocess.PIPE,
-                stderr=err, env=self.env)
+                stderr=err, env=self.env, preexec_fn=_die_with_parent)
         agent = _Agent(room, process, log_path)
         agent.reader = asyncio.ensure_future(self._read(agent))
         return agent
@@ -106,3 +119,4 @@ class DemoAgents:
     async def close(self) -> None:
         await asyncio.gather(*(self._stop(a) for a in self.agents.values()), return_exceptions=True)
         self.agents.clear()
+        shutil.rmtree(self.dir, ignore_errors=True)

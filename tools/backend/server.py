@@ -9,7 +9,8 @@ usage: server.py --db PATH --cert PEM --key PEM [--host 127.0.0.1] [--port 8443]
        server.py --db PATH --set-plan EMAIL PLAN
 
 Once it listens it prints one line to stdout, {"event": "ready", "port": N, "url": "https://…"}, and
-nothing else there; logs go to stderr. --port 0 picks a free port. SIGTERM or SIGINT stop it.
+nothing else there; logs go to stderr. --port 0 picks a free port. SIGTERM or SIGINT stop it, and so
+does the end of stdin when stdin is a pipe (a test rig that crashed).
 
 Secrets stay off the command line (process listings show it): the LiveKit secret comes from
 LIVEKIT_API_SECRET or --livekit-secret-file, SMTP credentials from PELLO_SMTP_USER/PELLO_SMTP_PASSWORD.
@@ -31,6 +32,7 @@ import os
 import pathlib
 import signal
 import ssl
+import stat
 import sys
 import time
 
@@ -135,6 +137,10 @@ async def serve(args: argparse.Namespace, config: Config, store: Store) -> None:
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, stop.set)
+    # Started by a test rig through a pipe: stop when the rig's end closes, so a crashed test leaves
+    # no server behind. A terminal or /dev/null as stdin is left alone.
+    if stat.S_ISFIFO(os.fstat(0).st_mode):
+        loop.add_reader(0, lambda: os.read(0, 4096) or stop.set())
     await stop.wait()
     if demo is not None:
         demo.cancel()
