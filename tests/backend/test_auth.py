@@ -66,6 +66,7 @@ def test_email_code_sign_in_end_to_end(backend, client, sink, accounts):
     assert "_" not in gone.json["message"]
     assert client.get("/api/pello/me", token=other).status == 200
     assert client.post("/api/pello/logout", token=token).status == 204  # twice is harmless
+    assert client.post("/api/pello/logout", headers={"Authorization": "Bearer \xff"}).status == 204
 
 
 def test_five_wrong_codes_void_the_code(client, accounts):
@@ -133,7 +134,8 @@ AUTHENTICATED = [
 @pytest.mark.parametrize("method, path, body", AUTHENTICATED)
 def test_calls_without_a_valid_session_get_401(client, method, path, body):
     for headers in ({}, {"Authorization": "Bearer not-a-token"}, {"Authorization": "Basic dXNlcjpwYXNz"},
-                    {"Authorization": "Bearer "}):
+                    {"Authorization": "Bearer "}, {"Authorization": "Bearer \xff\xfe"},
+                    {"Authorization": "Bearer " + "a" * 5000}):
         r = client.request(method, path, body, headers=headers)
         assert (r.status, r.error) == (401, "unauthorized"), headers
         assert r.json["message"] and "_" not in r.json["message"]

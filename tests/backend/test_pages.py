@@ -140,3 +140,15 @@ def test_upgrade_page(client, query, status, text):
     r = client.get("/pello/upgrade?" + query)
     assert r.status == status and r.headers["Content-Type"].startswith("text/html")
     assert text in r.data.decode()
+
+
+@pytest.mark.parametrize("content_type, raw", [
+    ("application/x-www-form-urlencoded", b"nonce=%FF%FE&decision=allow&email=a%FF@x.de"),
+    ("application/x-www-form-urlencoded; charset=bogus", b"nonce=1"),
+    ("multipart/form-data; boundary=x", b"--x\r\nbroken"),
+    ("application/x-www-form-urlencoded", b"nonce=" + b"n" * 70000),
+])
+def test_broken_forms_get_an_error_page(client, content_type, raw):
+    for action in (SIGN_IN_FORM, CONNECT_FORM):
+        r = client.request("POST", action, raw=raw, headers={"Content-Type": content_type})
+        assert r.status in (400, 403, 413) and "Location" not in r.headers

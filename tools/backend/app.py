@@ -49,6 +49,7 @@ PLAN_TITLES = {"free": "Free", "pro": "Pro", "ultra": "Ultra"}
 
 _EMAIL = re.compile(r"[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]{1,64}@[A-Za-z0-9-]{1,63}(\.[A-Za-z0-9-]{1,63})+")
 _ID = re.compile(r"[0-9a-f]{1,32}")
+_TOKEN = re.compile(r"[A-Za-z0-9_-]{1,512}")
 
 DEMO_RESULTS = [
     "3 neue Mails: Angebot von Hoffmann GmbH (Antwort bis Freitag), Rechnung Telekom, "
@@ -270,7 +271,7 @@ def fault_from(body: dict) -> Fault:
     fault.body = text_field(body, "body", "invalid_body", max_len=MAX_BODY, required=False, default="")
     fault.content_type = text_field(body, "content_type", "invalid_content_type", max_len=200, required=False,
                                     default="application/json")
-    if not 100 <= fault.status <= 599 or fault.times < 0 or fault.delay_ms < 0 or not 0 <= fault.hang_s <= 600:
+    if not 200 <= fault.status <= 599 or fault.times < 0 or fault.delay_ms < 0 or not 0 <= fault.hang_s <= 600:
         raise ApiError(400, "invalid_fault")
     return fault
 
@@ -294,10 +295,18 @@ class Backend:
 
     # ---- helpers -----------------------------------------------------------------------------
 
-    def user(self, request: web.Request):
+    @staticmethod
+    def bearer(request: web.Request) -> str | None:
         scheme, _, token = request.headers.get("Authorization", "").partition(" ")
         token = token.strip()
-        if scheme.lower() != "bearer" or not token:
+        # Anything but a token of ours (URL-safe Base64) cannot match; undecodable bytes never reach SQL.
+        if scheme.lower() != "bearer" or not _TOKEN.fullmatch(token):
+            return None
+        return token
+
+    def user(self, request: web.Request):
+        token = self.bearer(request)
+        if token is None:
             raise SIGNED_OUT
         row = self.store.user_for_token(token)
         if row is None:
@@ -424,13 +433,13 @@ class Backend:
             return await request.post()
         except web.HTTPException:
             raise
-        except (ValueError, UnicodeDecodeError):
+        except Exception:  # broken multipart, unknown charset, bad encoding: all the sender's fault
             raise PageError(400, "Ungültige Anfrage", "Das Formular konnte nicht gelesen werden.")
 
     async def logout(self, request: web.Request) -> web.Response:
-        scheme, _, token = request.headers.get("Authorization", "").partition(" ")
-        if scheme.lower() == "bearer" and token.strip():
-            self.store.revoke(token.strip())
+        token = self.bearer(request)
+        if token is not None:
+            self.store.revoke(token)
         return web.Response(status=204)
 
     # ---- account -----------------------------------------------------------------------------
@@ -482,7 +491,7 @@ class Backend:
     async def integration_start(self, request: web.Request) -> web.Response:
         ret = return_url(request.query.get("return"))
         token = request.query.get("token")
-        user = self.store.user_for_token(token) if token and _valid_text(token) else None
+        user = self.store.user_for_token(token) if token and _TOKEN.fullmatch(token) else None
         if user is None:
             raise PageError(401, "Nicht angemeldet", "Bitte melde dich zuerst in Pello an.")
         if not self.limits(user)["integrations"]:
