@@ -52,22 +52,36 @@ async def sign_in(session: aiohttp.ClientSession, base: str, sink: Sink, email: 
         return (await r.json())["token"]
 
 
-async def client(base: str, context: ssl.SSLContext, token: str, until: float, latencies: list, errors: list):
-    connector = aiohttp.TCPConnector(ssl=context, limit=1)
-    headers = {"Authorization": f"Bearer {token}"}
-    async with aiohttp.ClientSession(connector=connector) as session:
-        while time.perf_counter() < until:
-            started = time.perf_counter()
-            try:
-                async with session.get(f"{base}/api/pello/me", headers=headers) as r:
-                    body = await r.read()
-                    if r.status != 200 or b'"account"' not in body:
-                        errors.append(r.status)
-                        continue
-            except (aiohttp.ClientError, asyncio.TimeoutError) as e:
-                errors.append(type(e).__name__)
-                continue
-            latencies.append(time.perf_counter() - started)
+async def client(port: int, context: ssl.SSLContext, token: str, until: float, latencies: list, errors: list):
+    """One kept-alive connection, requests back to back. Plain asyncio streams: aiohttp's client costs
+    several times what the server spends on a request, and the load generator shares the machine."""
+    request = (f"GET /api/pello/me HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nAuthorization: Bearer {token}\r\n"
+               "Accept: application/json\r\n\r\n").encode()
+    reader = writer = None
+    while time.perf_counter() < until:
+        started = time.perf_counter()
+        try:
+            if writer is None:
+                reader, writer = await asyncio.open_connection("127.0.0.1", port, ssl=context,
+                                                               server_hostname="127.0.0.1")
+            writer.write(request)
+            head = await asyncio.wait_for(reader.readuntil(b"\r\n\r\n"), 15)
+            status = int(head.split(b" ", 2)[1])
+            length = int(re.search(rb"(?i)\r\ncontent-length: *(\d+)", head).group(1))
+            body = await reader.readexactly(length)
+        except (OSError, asyncio.IncompleteReadError, asyncio.LimitOverrunError, asyncio.TimeoutError,
+                AttributeError, ValueError) as e:
+            errors.append(type(e).__name__)
+            if writer is not None:
+                writer.close()
+            reader = writer = None
+            continue
+        if status != 200 or b'"account"' not in body:
+            errors.append(status)
+            continue
+        latencies.append(time.perf_counter() - started)
+    if writer is not None:
+        writer.close()
 
 
 async def run(args) -> dict:
@@ -83,7 +97,7 @@ async def run(args) -> dict:
             latencies, errors = [], []
             started = time.perf_counter()
             until = started + args.seconds
-            await asyncio.gather(*(client(base, context, t, until, latencies, errors) for t in tokens))
+            await asyncio.gather(*(client(port, context, t, until, latencies, errors) for t in tokens))
             elapsed = time.perf_counter() - started
         finally:
             process.terminate()
