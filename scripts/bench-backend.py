@@ -42,6 +42,12 @@ def start_backend(db: pathlib.Path, smtp_port: int) -> tuple[subprocess.Popen, i
     return process, json.loads(line)["port"]
 
 
+def cpu_seconds(pid: int) -> float:
+    """User and system CPU time of a process so far."""
+    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 async def sign_in(session: aiohttp.ClientSession, base: str, sink: Sink, email: str) -> str:
     async with session.post(f"{base}/api/pello/auth/email/start", json={"email": email}) as r:
         assert r.status == 204, await r.text()
@@ -95,10 +101,12 @@ async def run(args) -> dict:
             async with aiohttp.ClientSession(connector=aiohttp.TCPConnector(ssl=context)) as session:
                 tokens = [await sign_in(session, base, sink, f"bench{i}@example.com") for i in range(args.clients)]
             latencies, errors = [], []
+            cpu_before = cpu_seconds(process.pid)
             started = time.perf_counter()
             until = started + args.seconds
             await asyncio.gather(*(client(port, context, t, until, latencies, errors) for t in tokens))
             elapsed = time.perf_counter() - started
+            server_cpu = cpu_seconds(process.pid) - cpu_before
         finally:
             process.terminate()
             process.wait(10)
@@ -109,7 +117,9 @@ async def run(args) -> dict:
         return round(latencies[min(len(latencies) - 1, int(p * len(latencies)))] * 1000, 2) if latencies else 0.0
     return {"clients": args.clients, "seconds": round(elapsed, 1), "requests": len(latencies), "errors": len(errors),
             "rps": round(len(latencies) / elapsed), "p50_ms": pct(0.50), "p95_ms": pct(0.95), "p99_ms": pct(0.99),
-            "max_ms": pct(1.0), "mean_ms": round(statistics.fmean(latencies) * 1000, 2) if latencies else 0.0}
+            "max_ms": pct(1.0), "mean_ms": round(statistics.fmean(latencies) * 1000, 2) if latencies else 0.0,
+            "server_cpu_ms_per_request": round(server_cpu * 1000 / max(1, len(latencies)), 3),
+            "load_average": os.getloadavg()[0]}
 
 
 def main() -> int:
@@ -128,7 +138,8 @@ def main() -> int:
     print(json.dumps(result))
     print(f"{result['clients']} clients, {result['seconds']} s: {result['requests']} requests "
           f"({result['rps']}/s), {result['errors']} errors; p50 {result['p50_ms']} ms, p95 {result['p95_ms']} ms, "
-          f"p99 {result['p99_ms']} ms, max {result['max_ms']} ms", file=sys.stderr)
+          f"p99 {result['p99_ms']} ms, max {result['max_ms']} ms; server CPU {result['server_cpu_ms_per_request']} ms "
+          f"per request; load average {result['load_average']:.1f}", file=sys.stderr)
     return 1 if result["errors"] else 0
 
 

@@ -2,10 +2,12 @@
 import glob
 import http.client
 import ssl
+import subprocess
+import sys
 
 import pytest
 
-from conftest import CODE, Backend, new_email
+from conftest import CODE, SERVER, Accounts, Backend, new_email
 
 
 def test_tls_is_checked_against_the_setups_ca(backend):
@@ -180,3 +182,19 @@ def test_unknown_paths_and_methods_answer_json(client):
     r = client.request("PUT", "/api/pello/me")
     assert (r.status, r.error) == (405, "method_not_allowed")
     assert "GET" in r.headers["Allow"]
+
+
+def test_operator_sets_a_plan_from_the_command_line(sink):
+    email = new_email()
+    server = Backend("--smtp", f"127.0.0.1:{sink.port}")
+    for plan in ("ultra", "gold"):
+        done = subprocess.run([sys.executable, str(SERVER), "--db", str(server.db), "--set-plan", email, plan],
+                              capture_output=True, text=True)
+        assert done.returncode == (0 if plan == "ultra" else 2), done.stderr
+    server.start()
+    try:
+        token, _ = Accounts(server.client(), sink).sign_in(email)
+        body = server.client().get("/api/pello/me", token=token).json
+        assert body["account"]["plan"] == "ultra" and body["limits"]["talkMinutes"] == 3000
+    finally:
+        server.stop()
