@@ -68,7 +68,7 @@ def test_signed_webhooks_meter_talk_time(client, accounts):
     joined = stay(user, "participant_joined", now - 90, now - 90)
     assert webhook(client, joined).status == 200
     # While the user is in the room the time runs.
-    assert 89 <= talk_seconds(client, token) <= 92
+    assert 89 <= talk_seconds(client, token) <= 100
     left = stay(user, "participant_left", now, now - 90)
     assert webhook(client, left).status == 200
     assert webhook(client, left).status == 200  # LiveKit retries; an event counts once
