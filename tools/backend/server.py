@@ -120,10 +120,17 @@ async def serve(args: argparse.Namespace, config: Config, store: Store) -> None:
         backend.agents = DemoAgents(config.livekit_url, config.livekit_key, config.livekit_secret)
     runner = web.AppRunner(backend.app(), access_log_class=AccessLogger, shutdown_timeout=2.0,
                            handle_signals=False)
+    try:
+        context = tls_context(args.cert, args.key)
+    except (OSError, ssl.SSLError) as e:
+        raise SystemExit(f"cannot load the certificate or key: {e}")
     await runner.setup()
-    site = web.TCPSite(runner, args.host, args.port, ssl_context=tls_context(args.cert, args.key))
-    await site.start()
-    port = site._server.sockets[0].getsockname()[1]
+    try:
+        await web.TCPSite(runner, args.host, args.port, ssl_context=context).start()
+    except OSError as e:
+        await runner.cleanup()
+        raise SystemExit(f"cannot listen on {args.host}:{args.port}: {e.strerror or e}")
+    port = runner.addresses[0][1]
     host = f"[{args.host}]" if ":" in args.host else args.host
     demo = asyncio.ensure_future(backend.demo_results()) if config.demo else None
     if config.smtp is None:
