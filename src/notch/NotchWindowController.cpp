@@ -50,7 +50,7 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
     m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s));
     if (m_window->status() == QQuickView::Error)
         qCWarning(lcNotch) << "the notch view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get());
+    OverlayWindows::configure(m_window.get(), OverlayWindows::notchLevel);
     ownWindows.add(m_window.get());
     m_window->installEventFilter(this);
 
@@ -72,7 +72,7 @@ NotchWindowController::~NotchWindowController() = default;
 
 void NotchWindowController::show()
 {
-    m_window->show();
+    OverlayWindows::orderFront(m_window.get());
     applyInputRegion();
     if (m_panelOpen.value_or(false))
         panelChanged(true);
@@ -137,7 +137,7 @@ void NotchWindowController::panelChanged(bool open)
         const quintptr active = OverlayWindows::activeWindow();
         if (active && !m_ownWindows.nativeIds().contains(active))
             m_previousWindow = active;
-        m_window->raise();
+        OverlayWindows::orderFront(m_window.get());
         m_window->requestActivate();
     } else {
         if (m_previousWindow) {
