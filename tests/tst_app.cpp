@@ -32,6 +32,16 @@ QImage screenshot()
     return QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
+bool allBlack(const QImage &image, const QRect &area)
+{
+    if (image.isNull())
+        return false;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const QRgb p = image.pixel(x, y); qRed(p) > 3 || qGreen(p) > 3 || qBlue(p) > 3)
+                return false;
+    return true;
+}
 } // namespace
 
 // The real executable, started like a user would.
@@ -112,6 +122,32 @@ private Q_SLOTS:
         QVERIFY2(pello.waitForFinished(5000), "still running after choosing to quit");
         QCOMPARE(pello.exitStatus(), QProcess::NormalExit);
         QCOMPARE(pello.exitCode(), 0);
+    }
+
+    // Under a Wayland session Pello runs through XWayland and says what that leaves out: once in its log,
+    // and in a notice that opens the notch into its card.
+    void waylandIsSaid()
+    {
+        QProcessEnvironment env = environment();
+        env.insert(u"WAYLAND_DISPLAY"_s, u"wayland-0"_s);
+        env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+        env.remove(u"QT_QPA_PLATFORM"_s); // Pello picks X11 itself
+        QProcess pello;
+        start(pello, {}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(notchShown(), 10000);
+        const int centre = screenCentre();
+        QVERIFY(centre > 0);
+        QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // no hovering: only the notice opens the card
+        // The card is 490 × 100 under no top panel; its sides inside the rounded corners stay clear of text.
+        const QRect leftSide(centre - 245 + 16, 30, 8, 50);
+        const QRect rightSide(centre + 245 - 24, 40, 8, 40);
+        QTRY_VERIFY_WITH_TIMEOUT(allBlack(screenshot(), leftSide) && allBlack(screenshot(), rightSide), 8000);
+
+        pello.terminate();
+        QVERIFY(pello.waitForFinished(5000));
+        const QString log = QString::fromUtf8(pello.readAllStandardError());
+        QCOMPARE(log.count(u"Wayland session"_s), 1);
+        QVERIFY2(log.contains(u"XWayland"_s) && log.contains(u"X11 windows"_s), qPrintable(log));
     }
 
     void renderSwitchEndsTheProcess()
