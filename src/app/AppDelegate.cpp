@@ -122,6 +122,8 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
                                                           m_panelActions);
         m_notch->show();
     }
+    // Under Wayland, said once in the log and in the notch.
+    reportSession();
 
     // 7. Pointing callback.
     wirePointing();
@@ -234,6 +236,28 @@ void AppDelegate::buildPanelActions()
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
     };
+}
+
+void AppDelegate::reportSession()
+{
+    const platform::Session session = m_services.session.value_or(platform::Session::current());
+    if (!session.wayland)
+        return;
+    if (session.xDisplay) {
+        qCWarning(lcApp) << "Wayland session: running through XWayland; push-to-talk, dictation, typing,"
+                            " screenshots and computer actions reach only X11 windows, not native Wayland windows";
+        showNotice(u"Wayland"_s,
+                   u"Pello läuft über XWayland: Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                   "erreichen nur X11-Programme, keine Wayland-Fenster."_s,
+                   m_options.sessionNoticeDuration);
+    } else {
+        qCWarning(lcApp) << "Wayland session without XWayland: push-to-talk, dictation, typing, screenshots and"
+                            " computer actions do not work";
+        showNotice(u"Wayland"_s,
+                   u"Ohne XWayland funktionieren Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                   "nicht."_s,
+                   m_options.sessionNoticeDuration);
+    }
 }
 
 void AppDelegate::subscribePointerGone()

@@ -13,6 +13,7 @@
 #include "platform/PermissionService.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
+#include "platform/Session.h"
 #include "platform/SyntheticInput.h"
 #include "platform/TextInput.h"
 
@@ -71,6 +72,8 @@ public:
         bool windows = true;
         // Start and stop sounds; off for headless tests.
         bool sounds = true;
+        // The desktop session; read from the environment at launch when empty.
+        std::optional<platform::Session> session;
     };
     // The platform's real services.
     [[nodiscard]] static Services platformServices();
@@ -83,6 +86,8 @@ public:
         std::chrono::milliseconds actingReset{3000};
         std::chrono::milliseconds notifyDuration{7000};
         std::chrono::milliseconds resultNoticeDuration{12'000};
+        // The notice that a Wayland session leaves Pello half blind.
+        std::chrono::milliseconds sessionNoticeDuration{12'000};
         std::chrono::milliseconds firstResultsPoll{8000};
         std::chrono::milliseconds resultsInterval{300'000};
     };
@@ -145,6 +150,7 @@ private:
     void wireAgentRequests();
     void wirePointing();
     void buildPanelActions();
+    void reportSession();
     void subscribePointerGone();
     void subscribeSettingsPush();
     void subscribeEdgeGlow();
