@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
+#include "platform/Session.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -13,17 +14,17 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    // Global key state, synthetic input and screen capture need X11; under Wayland use XWayland.
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland" && qEnvironmentVariableIsSet("DISPLAY")
-        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    // Global key state, synthetic input and screen capture need X11; under Wayland use XWayland. The
+    // delegate tells the user what that leaves out.
+    const platform::Session session = platform::Session::current();
+    if (session.wayland && session.xDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(u"Tarvo"_s);
     QGuiApplication::setApplicationName(u"Pello"_s);
     QGuiApplication::setApplicationDisplayName(u"Pello"_s);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    if (QGuiApplication::platformName() != u"xcb") {
+    if (QGuiApplication::platformName() != u"xcb" && !session.wayland) {
         qCWarning(lcApp).noquote() << "running on" << QGuiApplication::platformName()
                                    << "- push to talk, screenshots and computer actions need an X11 session";
     }

@@ -1,10 +1,48 @@
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(u"xdotool"_s, arguments) == 0;
+}
+
+QString xdotoolOutput(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"xdotool"_s, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The whole desktop as the compositor shows it.
+QImage screenshot()
+{
+    QProcess import;
+    import.start(u"import"_s, {u"-window"_s, u"root"_s, u"png:-"_s});
+    if (!import.waitForFinished(10000))
+        return {};
+    return QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+bool allBlack(const QImage &image, const QRect &area)
+{
+    if (image.isNull())
+        return false;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const QRgb p = image.pixel(x, y); qRed(p) > 3 || qGreen(p) > 3 || qBlue(p) > 3)
+                return false;
+    return true;
+}
+} // namespace
 
 // The real executable, started like a user would.
 class TestApp : public QObject
@@ -31,10 +69,14 @@ class TestApp : public QObject
     }
 
 private Q_SLOTS:
+    static bool notchShown() { return !xdotoolOutput({u"search"_s, u"--name"_s, u"^Pello$"_s}).isEmpty(); }
+    // The notch sits at the top centre of the screen.
+    static int screenCentre() { return xdotoolOutput({u"getdisplaygeometry"_s}).section(u' ', 0, 0).toInt() / 2; }
+
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display");
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+            QSKIP("needs an X display and xdotool");
         QDir().mkpath(m_home.filePath(u"run"_s));
         QFile::setPermissions(m_home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -58,6 +100,54 @@ private Q_SLOTS:
         QVERIFY(first.waitForFinished(5000));
         // Nothing secret from the hand-over reaches the log.
         QVERIFY(!first.readAllStandardError().contains("code=1"));
+    }
+
+    // With the real mouse: a right click on the notch opens its menu, whose last entry reaches below the
+    // notch's shape; choosing it ends the process.
+    void quitFromTheMenu()
+    {
+        QProcess pello;
+        start(pello, {}, environment());
+        QTRY_VERIFY_WITH_TIMEOUT(notchShown(), 10000);
+        const int centre = screenCentre();
+        QVERIFY(centre > 0);
+        QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
+        // The menu hangs from the pointer: 5 of padding, "Chat" and "Einstellungen" 26 each, a 9-high
+        // divider, then "Tarvo Pello beenden", below the hovered shape (24 + 42 high).
+        const int quitY = 8 + 5 + 26 + 26 + 9 + 13;
+        QTRY_COMPARE_WITH_TIMEOUT(screenshot().pixelColor(centre + 190, quitY), QColor(9, 9, 12), 5000);
+        QVERIFY(xdotool({u"mousemove"_s, QString::number(centre + 60), QString::number(quitY)}));
+        QTest::qWait(100); // the entry lights up under the pointer
+        QVERIFY(xdotool({u"click"_s, u"1"_s}));
+        QVERIFY2(pello.waitForFinished(5000), "still running after choosing to quit");
+        QCOMPARE(pello.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pello.exitCode(), 0);
+    }
+
+    // Under a Wayland session Pello runs through XWayland and says what that leaves out: once in its log,
+    // and in a notice that opens the notch into its card.
+    void waylandIsSaid()
+    {
+        QProcessEnvironment env = environment();
+        env.insert(u"WAYLAND_DISPLAY"_s, u"wayland-0"_s);
+        env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+        env.remove(u"QT_QPA_PLATFORM"_s); // Pello picks X11 itself
+        QProcess pello;
+        start(pello, {}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(notchShown(), 10000);
+        const int centre = screenCentre();
+        QVERIFY(centre > 0);
+        QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // no hovering: only the notice opens the card
+        // The card is 490 × 100 under no top panel; its sides inside the rounded corners stay clear of text.
+        const QRect leftSide(centre - 245 + 16, 30, 8, 50);
+        const QRect rightSide(centre + 245 - 24, 40, 8, 40);
+        QTRY_VERIFY_WITH_TIMEOUT(allBlack(screenshot(), leftSide) && allBlack(screenshot(), rightSide), 8000);
+
+        pello.terminate();
+        QVERIFY(pello.waitForFinished(5000));
+        const QString log = QString::fromUtf8(pello.readAllStandardError());
+        QCOMPARE(log.count(u"Wayland session"_s), 1);
+        QVERIFY2(log.contains(u"XWayland"_s) && log.contains(u"X11 windows"_s), qPrintable(log));
     }
 
     void renderSwitchEndsTheProcess()

@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +123,61 @@ private Q_SLOTS:
         QCOMPARE(cleared.count(), 1);
         state.setPointer(std::nullopt);
         QCOMPARE(cleared.count(), 2);
+    }
+
+    // A Wayland session, read from the environment, is said once in the notch; X11 alone says nothing.
+    void waylandSessionNotice_data()
+    {
+        QTest::addColumn<QString>("waylandDisplay");
+        QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("says"); // a phrase of the notice; empty: no notice
+
+        QTest::newRow("x11") << QString() << u"x11"_s << u":0"_s << QString();
+        QTest::newRow("wayland display") << u"wayland-0"_s << QString() << u":0"_s << u"nur X11-Programme"_s;
+        QTest::newRow("session type") << QString() << u"wayland"_s << u":1"_s << u"nur X11-Programme"_s;
+        QTest::newRow("session type, any case") << QString() << u"Wayland"_s << u":1"_s << u"nur X11-Programme"_s;
+        QTest::newRow("no XWayland") << u"wayland-0"_s << u"wayland"_s << QString() << u"Ohne XWayland"_s;
+    }
+    void waylandSessionNotice()
+    {
+        QFETCH(QString, waylandDisplay);
+        QFETCH(QString, sessionType);
+        QFETCH(QString, display);
+        QFETCH(QString, says);
+        const char *names[] = {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"};
+        const QString values[] = {waylandDisplay, sessionType, display};
+        std::optional<QByteArray> saved[3];
+        for (int i = 0; i < 3; ++i) {
+            if (qEnvironmentVariableIsSet(names[i]))
+                saved[i] = qgetenv(names[i]);
+            if (values[i].isEmpty())
+                qunsetenv(names[i]);
+            else
+                qputenv(names[i], values[i].toUtf8());
+        }
+        const auto restore = qScopeGuard([&] {
+            for (int i = 0; i < 3; ++i) {
+                if (saved[i])
+                    qputenv(names[i], *saved[i]);
+                else
+                    qunsetenv(names[i]);
+            }
+        });
+
+        AppDelegate::Services services = headlessServices(QDir(m_dir.path()), &m_room);
+        services.session = platform::Session::current();
+        AppDelegate::Options options;
+        options.sessionNoticeDuration = 50ms;
+        AppDelegate delegate(std::move(services), options);
+        QCOMPARE(delegate.applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Running);
+        const std::optional<PelloNotice> notice = delegate.state().notice();
+        QCOMPARE(notice.has_value(), !says.isEmpty());
+        if (!notice)
+            return;
+        QCOMPARE(notice->title, u"Wayland"_s);
+        QVERIFY2(notice->text.contains(says), qPrintable(notice->text));
+        QTRY_VERIFY(!delegate.state().notice()); // it goes by itself
     }
 
     void escapeRule()

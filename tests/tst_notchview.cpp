@@ -2,6 +2,7 @@
 #include "app/PelloState.h"
 #include "app/QmlModule.h"
 #include "notch/NotchViewModel.h"
+#include "panel/Fonts.h"
 #include "panel/PanelActions.h"
 
 #include <QQmlEngine>
@@ -37,6 +38,8 @@ class TestNotchView : public QObject
     bool shows(const char *name) const { return item(name)->isVisible(); }
 
 private Q_SLOTS:
+    void initTestCase() { Fonts::registerFonts(); }
+
     void init()
     {
         m_settings = std::make_unique<PelloSettings>(
@@ -106,6 +109,21 @@ private Q_SLOTS:
         QTRY_VERIFY(shows("keyHint"));
         QVERIFY(!shows("statusLabel"));
         QVERIFY(!shows("detailText"));
+
+        // Control and Alt as a German keyboard labels them, each word inside its cap, the row inside the card.
+        QQuickItem *row = item("keyHint");
+        row->ensurePolished();
+        QStringList labels;
+        for (QQuickItem *cap : row->childItems()) {
+            if (!cap->property("label").isValid())
+                continue;
+            labels.append(cap->property("label").toString());
+            const auto *word = cap->childItems().constLast();
+            QVERIFY2(word->x() >= 6 && word->x() + word->width() <= cap->width() - 6, qPrintable(labels.last()));
+        }
+        QCOMPARE(labels, (QStringList{u"Strg"_s, u"Alt"_s, u"Strg"_s}));
+        QVERIFY2(row->width() <= item("phaseDetails")->width(),
+                 qPrintable(u"%1 > %2"_s.arg(row->width()).arg(item("phaseDetails")->width())));
     }
 
     void noticeReplacesDetails()

@@ -2,6 +2,7 @@
 #include "app/PelloState.h"
 #include "computer/ScreenSnapshot.h"
 #include "guidance/EdgeGlowController.h"
+#include "guidance/ScreenOverlayController.h"
 #include "notch/NotchWindowController.h"
 #include "notch/OverlayWindows.h"
 #include "panel/PanelActions.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickView>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +24,25 @@ namespace {
 bool xdotool(const QStringList &arguments)
 {
     return QProcess::execute(u"xdotool"_s, arguments) == 0;
+}
+
+// What the desktop shows there, all windows composed.
+QImage onScreen(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels in `image` that are not black, as "x,y" for the failure message; empty when all are black.
+QString notBlack(const QImage &image)
+{
+    QStringList found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb p = image.pixel(x, y); qRed(p) > 3 || qGreen(p) > 3 || qBlue(p) > 3)
+                found.append(u"%1,%2"_s.arg(x).arg(y));
+    return found.mid(0, 5).join(u' ');
 }
 } // namespace
 
@@ -99,6 +120,52 @@ private Q_SLOTS:
         QTRY_VERIFY(!state.panel());
         QTRY_COMPARE(QGuiApplication::focusWindow(), &beneath);
         QCOMPARE(beneath.presses.size(), before + 1);
+    }
+
+    // The notch stays above the edge glow and the agent's marks, though both appear after it.
+    void notchAboveGlowAndOverlay()
+    {
+        QTemporaryDir dir;
+        PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
+        PelloState state;
+        OwnWindows own;
+        PanelActions actions;
+        const auto screens = platform::createScreens();
+        const platform::ScreenInfo screen = *screens->preferredScreen();
+        QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // away from the notch: it stays closed
+
+        ClickTarget beneath(screen.frame.adjusted(0, 0, 0, -200));
+        beneath.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&beneath));
+        NotchWindowController notch(state, settings, *screens, own, actions);
+        notch.show();
+        QVERIFY(QTest::qWaitForWindowExposed(notch.window()));
+        // Inside the closed shape, clear of its antialiased outline.
+        const QRect inside = notch.visibleRect().toAlignedRect().adjusted(10, 3, -10, -4);
+        QCOMPARE(notBlack(onScreen(inside)), QString());
+
+        EdgeGlowController glow(state, settings, *screens, own);
+        glow.update(true);
+        QVERIFY(QTest::qWaitForWindowExposed(glow.window()));
+        QTRY_COMPARE(glow.model()->reveal(), 1.0);
+        QTest::qWait(100); // the last frame
+        // Beside the notch the glow tints the window beneath blue; over the notch nothing shows.
+        const QRgb beside = onScreen(QRect(inside.right() + 40, 4, 1, 1)).pixel(0, 0);
+        QVERIFY2(qBlue(beside) > qRed(beside) + 40, "the glow runs along the top edge");
+        QCOMPARE(notBlack(onScreen(inside)), QString());
+
+        // The agent's highlight across the notch and its cursor on it.
+        ScreenOverlayController::Timing timing;
+        timing.pointHide = timing.shapeHide = std::chrono::seconds(60);
+        ScreenOverlayController overlay(settings, *screens, own, nullptr, timing);
+        const QRectF mark = QRectF(inside).adjusted(-60, 0, 60, 0).translated(-QPointF(screen.frame.topLeft()));
+        overlay.add(OverlayShape::highlight(mark));
+        overlay.point(0.5, (inside.center().y() - screen.frame.y()) / double(screen.frame.height()), u"Hier"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(overlay.window()));
+        QTest::qWait(1000); // the shape draws itself on, the cursor glides in
+        const QRgb edge = onScreen(QRect(inside.left() - 60, inside.center().y(), 1, 1)).pixel(0, 0);
+        QVERIFY2(qBlue(edge) > qRed(edge) + 40, "the highlight's edge beside the notch");
+        QCOMPARE(notBlack(onScreen(inside)), QString());
     }
 
     // The glow draws along the screen's edges and nothing in the middle; withdrawn, its window is unmapped.

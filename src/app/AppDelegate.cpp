@@ -1,6 +1,9 @@
 #include "AppDelegate.h"
 
 #include "Logging.h"
+#include "account/AccountClient.h"
+#include "account/TokenStore.h"
+#include "account/WebAuthSession.h"
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
 #include "app/RequestTargets.h"
@@ -102,8 +105,9 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         return LaunchOutcome::Exit;
     }
 
-    // 3. The conversation with its agent link, the overlay and the computer executor. Not built yet: the
-    // account client.
+    // 3. The account client, then the conversation with its agent link, the overlay and the computer
+    // executor.
+    createAccount();
     createConversation();
 
     // 4. Agent request handlers.
@@ -118,6 +122,8 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
                                                           m_panelActions);
         m_notch->show();
     }
+    // Under Wayland, said once in the log and in the notch.
+    reportSession();
 
     // 7. Pointing callback.
     wirePointing();
@@ -153,7 +159,8 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         return LaunchOutcome::Running;
     }
 
-    // 16. Account refresh: not built yet (the account client). 17. Task-result polling.
+    // 16. Account refresh (a failure only leaves the account unknown). 17. Task-result polling.
+    refreshAccount();
     startResultsPolling();
 
     // 18. First run shows the onboarding (not built yet); otherwise ask for the microphone.
@@ -195,6 +202,7 @@ void AppDelegate::createConversation()
                                                    std::move(m_services.appLauncher), *m_services.permissions);
     auto voice = std::make_unique<VoiceClient>(m_state, *m_settings, m_services.makeRoom());
     voice->setScreenshots(m_screenshots.get());
+    voice->setAccount(m_account.get());
     m_conversation = std::make_unique<Conversation>(m_state, *m_settings, std::move(voice), *m_services.permissions,
                                                     *m_sounds, *m_dictation, m_services.historyPath,
                                                     Conversation::Timing{});
@@ -228,6 +236,28 @@ void AppDelegate::buildPanelActions()
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
     };
+}
+
+void AppDelegate::reportSession()
+{
+    const platform::Session session = m_services.session.value_or(platform::Session::current());
+    if (!session.wayland)
+        return;
+    if (session.xDisplay) {
+        qCWarning(lcApp) << "Wayland session: running through XWayland; push-to-talk, dictation, typing,"
+                            " screenshots and computer actions reach only X11 windows, not native Wayland windows";
+        showNotice(u"Wayland"_s,
+                   u"Pello läuft über XWayland: Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                   "erreichen nur X11-Programme, keine Wayland-Fenster."_s,
+                   m_options.sessionNoticeDuration);
+    } else {
+        qCWarning(lcApp) << "Wayland session without XWayland: push-to-talk, dictation, typing, screenshots and"
+                            " computer actions do not work";
+        showNotice(u"Wayland"_s,
+                   u"Ohne XWayland funktionieren Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                   "nicht."_s,
+                   m_options.sessionNoticeDuration);
+    }
 }
 
 void AppDelegate::subscribePointerGone()
@@ -329,8 +359,13 @@ AppDelegate::EscapeAction AppDelegate::handleEscape()
 
 void AppDelegate::handleArguments(const QStringList &arguments)
 {
-    // Only the sign-in callback uses this; the arguments are never logged, they may hold codes.
+    // Only the sign-in callback uses this; the arguments are never logged, they may hold tokens.
     qCInfo(lcApp) << "a second start handed over" << arguments.size() << "argument(s)";
+    for (const QString &argument : arguments) {
+        const QUrl url(argument);
+        if (url.scheme() == QLatin1StringView(WebAuthSession::scheme) && m_account && !m_account->handleCallback(url))
+            qCInfo(lcApp) << "a sign-in callback arrived while no sign-in was waiting";
+    }
 }
 
 // ---- self-test ---------------------------------------------------------------------------------

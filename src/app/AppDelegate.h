@@ -2,6 +2,7 @@
 
 #include "PelloSettings.h"
 #include "PelloState.h"
+#include "account/TokenStore.h"
 #include "agent/SnapshotScreenshots.h"
 #include "computer/ScreenSnapshot.h"
 #include "livekit/Room.h"
@@ -12,10 +13,12 @@
 #include "platform/PermissionService.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
+#include "platform/Session.h"
 #include "platform/SyntheticInput.h"
 #include "platform/TextInput.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QTimer>
 
@@ -24,7 +27,9 @@
 #include <memory>
 #include <optional>
 
+class AccountClient;
 class ComputerControl;
+class WebAuthSession;
 class Conversation;
 class IntegrationPins;
 class ScreenOverlayController;
@@ -59,12 +64,16 @@ public:
         std::unique_ptr<platform::AppLauncher> appLauncher;
         // The agent's room; LiveKit's client library when empty.
         std::function<std::unique_ptr<lk::Room>()> makeRoom;
+        // Where the session token lives; the system keyring when empty.
+        std::unique_ptr<TokenStore> tokens;
         // chat.json in Pello's data folder when empty.
         QString historyPath;
         // The notch and glow windows; off for headless tests.
         bool windows = true;
         // Start and stop sounds; off for headless tests.
         bool sounds = true;
+        // The desktop session; read from the environment at launch when empty.
+        std::optional<platform::Session> session;
     };
     // The platform's real services.
     [[nodiscard]] static Services platformServices();
@@ -77,6 +86,8 @@ public:
         std::chrono::milliseconds actingReset{3000};
         std::chrono::milliseconds notifyDuration{7000};
         std::chrono::milliseconds resultNoticeDuration{12'000};
+        // The notice that a Wayland session leaves Pello half blind.
+        std::chrono::milliseconds sessionNoticeDuration{12'000};
         std::chrono::milliseconds firstResultsPoll{8000};
         std::chrono::milliseconds resultsInterval{300'000};
     };
@@ -109,6 +120,7 @@ public:
     [[nodiscard]] PushToTalkSampler *hotkey() { return m_hotkey.get(); }
     [[nodiscard]] ScreenOverlayController *overlay() { return m_overlay.get(); }
     [[nodiscard]] ComputerControl *computer() { return m_computer.get(); }
+    [[nodiscard]] AccountClient *account() { return m_account.get(); }
 
     // The agent's user-interface requests ("pello.ui." + name): the reply object.
     QJsonObject handleUI(const QString &name, const QJsonObject &arguments);
@@ -132,10 +144,13 @@ Q_SIGNALS:
 
 private:
     std::optional<int> runDeveloperRender();
+    void createAccount();
+    void refreshAccount();
     void createConversation();
     void wireAgentRequests();
     void wirePointing();
     void buildPanelActions();
+    void reportSession();
     void subscribePointerGone();
     void subscribeSettingsPush();
     void subscribeEdgeGlow();
@@ -154,6 +169,10 @@ private:
     std::unique_ptr<ScreenOverlayController> m_overlay;
     std::unique_ptr<ComputerControl> m_computer;
     std::unique_ptr<Conversation> m_conversation;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<WebAuthSession> m_webAuth;
+    std::unique_ptr<AccountClient> m_account;
+    std::unique_ptr<TaskResults> m_accountResults;
     Whiteboard *m_whiteboard = nullptr;
     IntegrationPins *m_pins = nullptr;
     TaskResults *m_taskResults = nullptr;

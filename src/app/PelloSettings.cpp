@@ -153,6 +153,8 @@ void PelloSettings::setKeepHistory(bool on)
 
 QUrl PelloSettings::apiBase() const
 {
+    if (m_apiOverride.isValid())
+        return m_apiOverride;
     return QUrl(QString::fromLatin1(m_server == u"dev" ? pello::build::apiDev : pello::build::apiProd));
 }
 

@@ -110,6 +110,8 @@ public:
 
     // Backend origin for the chosen server.
     [[nodiscard]] QUrl apiBase() const;
+    // A backend chosen at run time (a self-hosted one) replaces the built-in origins for every server value.
+    void setApiOverride(QUrl origin) { m_apiOverride = std::move(origin); }
 
     [[nodiscard]] bool launchAtLogin() const { return m_launchAtLogin; }
     // Registers or unregisters the login item; afterwards launchAtLogin mirrors the real status.
@@ -182,6 +184,7 @@ private:
     bool m_keepHistory = true;
     bool m_onboardingDone = false;
     QString m_server;
+    QUrl m_apiOverride;
     bool m_launchAtLogin = false;
     std::optional<QString> m_launchError;
 };

@@ -57,7 +57,7 @@ EdgeGlowController::EdgeGlowController(PelloState &state, PelloSettings &setting
     m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/guidance/EdgeGlowView.qml"_s));
     if (m_window->status() == QQuickView::Error)
         qCWarning(lcGuidance) << "the edge glow view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get());
+    OverlayWindows::configure(m_window.get(), OverlayWindows::statusLevel);
     m_window->setFlag(Qt::WindowTransparentForInput);
     // Withdrawn, the window is unmapped and gives up its graphics context and scene graph: a full-screen
     // surface costs tens of megabytes while nothing is drawn.
@@ -76,7 +76,7 @@ void EdgeGlowController::update(bool active)
 {
     m_animation->stop();
     if (active && !m_window->isVisible()) {
-        m_window->show();
+        OverlayWindows::orderFront(m_window.get());
         OverlayWindows::setInputRegion(m_window.get(), QRegion());
     }
     m_animation->setStartValue(m_model->reveal());

@@ -97,7 +97,7 @@ void ScreenOverlayController::createWindow()
     m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/guidance/qml/ScreenOverlayView.qml"_s));
     if (m_window->status() == QQuickView::Error)
         qCWarning(lcGuidance) << "the overlay view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get());
+    OverlayWindows::configure(m_window.get(), OverlayWindows::statusLevel);
     m_window->setFlag(Qt::WindowTransparentForInput);
     // Ordered out, the full-screen window gives back its graphics context and scene graph.
     m_window->setPersistentGraphics(false);
@@ -109,8 +109,8 @@ void ScreenOverlayController::setShown(bool shown)
 {
     if (m_window) {
         if (shown) {
-            m_window->show();
-            m_window->raise();
+            // On top of the other status-level windows, never above the notch.
+            OverlayWindows::orderFront(m_window.get());
             // The input shape survives unmapping, but a first show needs it set on the mapped window.
             OverlayWindows::setInputRegion(m_window.get(), QRegion());
         } else {

@@ -131,6 +131,15 @@ void NotchViewModel::closePanel()
     m_state.setPanel(std::nullopt);
 }
 
+void NotchViewModel::setMenuArea(const QRectF &area)
+{
+    const QRectF normalised = area.isEmpty() ? QRectF() : area;
+    if (normalised == m_menuArea)
+        return;
+    m_menuArea = normalised;
+    Q_EMIT menuAreaChanged();
+}
+
 void NotchViewModel::quit()
 {
     if (m_actions && m_actions->quit)

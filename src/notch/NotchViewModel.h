@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
 class PelloState;
@@ -35,6 +36,7 @@ class NotchViewModel : public QObject
     Q_PROPERTY(QString detailText READ detailText NOTIFY detailsChanged)
     Q_PROPERTY(QColor detailColor READ detailColor NOTIFY detailsChanged)
     Q_PROPERTY(bool dictating READ dictating NOTIFY detailsChanged)
+    Q_PROPERTY(QRectF menuArea READ menuArea WRITE setMenuArea NOTIFY menuAreaChanged)
 public:
     NotchViewModel(PelloState &state, PelloSettings &settings, NotchLayout layout, PanelActions *actions,
                    QObject *parent = nullptr);
@@ -65,6 +67,14 @@ public:
     [[nodiscard]] QColor detailColor() const;
     [[nodiscard]] bool dictating() const;
 
+    // Where the context menu is drawn, in the view's coordinates; empty while it is closed. The view
+    // reports it so that the window lets the pointer reach the menu beyond the notch's shape.
+    [[nodiscard]] QRectF menuArea() const { return m_menuArea; }
+    void setMenuArea(const QRectF &area);
+    [[nodiscard]] bool menuOpen() const { return !m_menuArea.isEmpty(); }
+    // Asks the view to close the context menu (a click went elsewhere on the desktop).
+    void closeMenu() { Q_EMIT menuCloseRequested(); }
+
     Q_INVOKABLE void openChat();
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void closePanel();
@@ -75,6 +85,8 @@ public:
 Q_SIGNALS:
     void formChanged();
     void detailsChanged();
+    void menuAreaChanged();
+    void menuCloseRequested();
 
 private:
     void updateForm();
@@ -84,4 +96,5 @@ private:
     NotchLayout m_layout;
     PanelActions *m_actions;
     NotchLayout::Form m_form = NotchLayout::Form::Closed;
+    QRectF m_menuArea;
 };

@@ -50,11 +50,12 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
     m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s));
     if (m_window->status() == QQuickView::Error)
         qCWarning(lcNotch) << "the notch view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get());
+    OverlayWindows::configure(m_window.get(), OverlayWindows::notchLevel);
     ownWindows.add(m_window.get());
     m_window->installEventFilter(this);
 
     connect(m_model, &NotchViewModel::formChanged, this, &NotchWindowController::applyInputRegion);
+    connect(m_model, &NotchViewModel::menuAreaChanged, this, &NotchWindowController::menuChanged);
     connect(&m_state, &PelloState::panelChanged, this, [this] {
         const bool open = m_state.panel().has_value();
         if (m_panelOpen == open)
@@ -72,7 +73,7 @@ NotchWindowController::~NotchWindowController() = default;
 
 void NotchWindowController::show()
 {
-    m_window->show();
+    OverlayWindows::orderFront(m_window.get());
     applyInputRegion();
     if (m_panelOpen.value_or(false))
         panelChanged(true);
@@ -85,9 +86,28 @@ QRectF NotchWindowController::visibleRect() const
 
 void NotchWindowController::updateHover()
 {
-    const bool inside = NotchGeometry::hoverRect(visibleRect()).contains(m_screens.mouseLocation());
+    // The open context menu belongs to the notch: moving onto it must not shrink the form away from it.
+    const bool inside = m_model->menuOpen()
+                        || NotchGeometry::hoverRect(visibleRect()).contains(m_screens.mouseLocation());
     m_state.setHovering(inside);
     applyInputRegion();
+}
+
+QRegion NotchWindowController::inputRegion() const
+{
+    // Outside the hover zone every click reaches the window beneath; entering it gives us the pointer.
+    const QRectF zone = NotchGeometry::hoverRect(visibleRect()).translated(-m_windowFrame.topLeft());
+    QRegion region(zone.toAlignedRect());
+    // The menu reaches below the shape; its entries must take the clicks meant for them.
+    if (m_model->menuOpen())
+        region += m_model->menuArea().toAlignedRect();
+    return region;
+}
+
+void NotchWindowController::menuChanged()
+{
+    m_clicks->setEnabled(m_panelOpen.value_or(false) || m_model->menuOpen());
+    updateHover();
 }
 
 void NotchWindowController::applyInputRegion()
@@ -98,9 +118,7 @@ void NotchWindowController::applyInputRegion()
         OverlayWindows::setInputRegion(m_window.get(), std::nullopt);
         return;
     }
-    // Outside the hover zone every click reaches the window beneath; entering it gives us the pointer.
-    const QRectF zone = NotchGeometry::hoverRect(visibleRect()).translated(-m_windowFrame.topLeft());
-    OverlayWindows::setInputRegion(m_window.get(), QRegion(zone.toAlignedRect()));
+    OverlayWindows::setInputRegion(m_window.get(), inputRegion());
 }
 
 bool NotchWindowController::eventFilter(QObject *watched, QEvent *event)
@@ -124,20 +142,24 @@ bool NotchWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void NotchWindowController::clickedSomewhere()
 {
-    if (m_state.panel() && !visibleRect().contains(m_screens.mouseLocation()))
+    const QPoint pointer = m_screens.mouseLocation();
+    // A click beyond the menu and the notch went to another window: the menu gives way, as menus do.
+    if (m_model->menuOpen() && !inputRegion().contains(pointer - m_windowFrame.topLeft().toPoint()))
+        m_model->closeMenu();
+    if (m_state.panel() && !visibleRect().contains(pointer))
         m_state.setPanel(std::nullopt);
 }
 
 void NotchWindowController::panelChanged(bool open)
 {
     OverlayWindows::setAcceptsKeyboard(m_window.get(), open);
-    m_clicks->setEnabled(open);
+    m_clicks->setEnabled(open || m_model->menuOpen());
     if (open) {
         applyInputRegion();
         const quintptr active = OverlayWindows::activeWindow();
         if (active && !m_ownWindows.nativeIds().contains(active))
             m_previousWindow = active;
-        m_window->raise();
+        OverlayWindows::orderFront(m_window.get());
         m_window->requestActivate();
     } else {
         if (m_previousWindow) {

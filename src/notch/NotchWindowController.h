@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ private:
     void panelChanged(bool open);
     void clickedSomewhere();
     void applyInputRegion();
+    void menuChanged();
+    // Where the window takes mouse input while no panel is open, in window coordinates.
+    [[nodiscard]] QRegion inputRegion() const;
 
     PelloState &m_state;
     platform::Screens &m_screens;

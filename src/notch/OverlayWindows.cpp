@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <algorithm>
 #include <initializer_list>
 
 #if PELLO_HAVE_X11
@@ -55,12 +56,21 @@ bool hasWindowManager(Display *dpy)
     return check && *check != 0;
 }
 #endif
+
+// Kept on the window itself, so any of our windows can be ordered against the others without a registry.
+constexpr const char *levelProperty = "pelloWindowLevel";
+
+int levelOf(const QWindow *window)
+{
+    return window->property(levelProperty).toInt();
+}
 } // namespace
 
 namespace OverlayWindows {
 
-void configure(QWindow *window)
+void configure(QWindow *window, int level)
 {
+    window->setProperty(levelProperty, level);
     window->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus
                      | Qt::NoDropShadowWindowHint);
 #if PELLO_HAVE_X11
@@ -78,6 +88,24 @@ void configure(QWindow *window)
                     reinterpret_cast<const unsigned char *>(&desktop), 1);
     XFlush(dpy);
 #endif
+}
+
+void orderFront(QWindow *window)
+{
+    // Every window asks to be kept above others, so a window mapped or raised later would cover an earlier
+    // one of a higher level (the notch under the glow): raise the higher ones back, lowest level first.
+    window->show();
+    window->raise();
+    const int level = levelOf(window);
+    QList<QWindow *> above;
+    for (QWindow *other : QGuiApplication::topLevelWindows()) {
+        if (other != window && other->isVisible() && levelOf(other) > level)
+            above.append(other);
+    }
+    std::stable_sort(above.begin(), above.end(),
+                     [](const QWindow *a, const QWindow *b) { return levelOf(a) < levelOf(b); });
+    for (QWindow *other : std::as_const(above))
+        other->raise();
 }
 
 void setAcceptsKeyboard(QWindow *window, bool accepts)

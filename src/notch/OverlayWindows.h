@@ -14,8 +14,15 @@ class QSocketNotifier;
 // stacking, taskbar, input shape and focus. Without X11 every call does nothing.
 namespace OverlayWindows {
 
-// Frameless, above other windows, never in the taskbar or pager, not focusable. Call before show().
-void configure(QWindow *window);
+// Stacking levels: a window of a higher level stays above every one of a lower level.
+inline constexpr int statusLevel = 25; // the overlay and the edge glow
+inline constexpr int notchLevel = 26;
+
+// Frameless, above other windows, never in the taskbar or pager, not focusable, at `level` among our own
+// windows. Call before show().
+void configure(QWindow *window, int level);
+// Shows the window on top of its level: our windows of higher levels are raised back above it.
+void orderFront(QWindow *window);
 // Lets the window take keyboard focus, or not.
 void setAcceptsKeyboard(QWindow *window, bool accepts);
 // Mouse input reaches the window only inside `region` (window coordinates); elsewhere it passes

@@ -8,6 +8,17 @@ using namespace Qt::StringLiterals;
 NotchGlyph::NotchGlyph(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    setImplicitSize(m_size + 2 * margin, m_size + 2 * margin);
+}
+
+void NotchGlyph::setSize(double size)
+{
+    if (qFuzzyCompare(m_size, size) || size <= 0)
+        return;
+    m_size = size;
+    setImplicitSize(m_size + 2 * margin, m_size + 2 * margin);
+    Q_EMIT sizeChanged();
+    update();
 }
 
 void NotchGlyph::setGlyph(const QString &glyph)
@@ -31,9 +42,10 @@ void NotchGlyph::setColor(const QColor &color)
 void NotchGlyph::paint(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(m_color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(m_color, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
-    const double s = std::min(width(), height());
+    const double s = m_size;
+    painter->translate((width() - s) / 2, (height() - s) / 2);
     if (m_glyph == u"close") {
         painter->drawLine(QPointF(0, 0), QPointF(s, s));
         painter->drawLine(QPointF(s, 0), QPointF(0, s));

@@ -1,7 +1,10 @@
-// Everything the agent can send, through the readers that turn it into Pello's values.
+// Everything the agent and the account backend can send, through the readers that turn it into Pello's values.
+#include "account/AccountRecords.h"
 #include "agent/AgentProtocol.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstddef>
@@ -21,6 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const PelloUsage usage = AgentProtocol::usage(*packet, size % 3 == 0 ? 0 : std::numeric_limits<qint64>::max());
         (void)usage;
     }
+    // The backend's answers: the account with its limits and usage, and the three lists.
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonValue answer = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    const QJsonObject me = answer.toObject();
+    (void)PelloAccount::fromJson(me.value(QLatin1StringView("account")));
+    (void)PelloLimits::fromJson(me.value(QLatin1StringView("limits")));
+    (void)PelloAccountUsage::fromJson(me.value(QLatin1StringView("usage")));
+    (void)AccountJson::integrations(answer);
+    (void)AccountJson::tasks(answer);
+    (void)AccountJson::results(answer);
     (void)AgentProtocol::joinedDictation({{QStringLiteral("a"), text}, {QStringLiteral("b"), text.left(3)}});
     return 0;
 }

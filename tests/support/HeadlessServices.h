@@ -26,5 +26,6 @@ inline AppDelegate::Services headlessServices(const QDir &folder, FakeRoom **roo
     services.historyPath = folder.filePath(QStringLiteral("chat.json"));
     services.windows = false;
     services.sounds = false;
+    services.session = platform::Session{}; // X11, whatever session the tests run in
     return services;
 }

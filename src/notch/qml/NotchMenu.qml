@@ -10,7 +10,21 @@ Menu {
 
     topPadding: 5
     bottomPadding: 5
+    // The window takes the pointer only where the notch and this menu are, so it needs the menu's place.
+    function reportArea() {
+        const corner = frame.mapToItem(null, 0, 0)
+        model.menuArea = Qt.rect(corner.x, corner.y, frame.width, frame.height)
+    }
+    onAboutToShow: reportArea()
+    onOpened: reportArea()
+    onClosed: model.menuArea = Qt.rect(0, 0, 0, 0)
+    Connections {
+        target: menu.model
+        function onMenuCloseRequested() { menu.close() }
+    }
+
     background: Rectangle {
+        id: frame
         implicitWidth: 210
         color: Theme.panel
         radius: 8
@@ -39,6 +53,8 @@ Menu {
     Action { text: "Chat"; onTriggered: menu.model.openChat() }
     Action { text: "Einstellungen"; onTriggered: menu.model.openSettings() }
     MenuSeparator {
+        topPadding: 4
+        bottomPadding: 4
         contentItem: Rectangle { implicitHeight: 1; color: Theme.hairline }
     }
     Action { text: "Tarvo Pello beenden"; onTriggered: menu.model.quit() }

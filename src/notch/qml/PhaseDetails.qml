@@ -21,11 +21,12 @@ Column {
         objectName: "keyHint"
         visible: root.model.showsKeyHint
         spacing: 6
-        KeyCap { label: "⌃" }
-        KeyCap { label: "⌥" }
+        // The labels a German keyboard prints on Control and Alt.
+        KeyCap { label: "Strg" }
+        KeyCap { label: "Alt" }
         HintWord { text: "halten und fragen" }
         HintWord { text: "·"; color: Theme.textTertiary }
-        KeyCap { label: "⌃" }
+        KeyCap { label: "Strg" }
         HintWord { text: "diktieren" }
     }
     Text {

@@ -21,10 +21,10 @@ Item {
         radius: width / 2
         color: Theme.white(root.hovered ? 0.12 : 0.06)
     }
+    // The glyph's 10 × 10 design square sits in the centre; the item is larger, so no stroke is cut off.
     NotchGlyph {
         anchors.centerIn: parent
-        width: 10
-        height: 10
+        size: 10
         glyph: root.glyph
         color: Theme.white(root.hovered ? 0.95 : 0.6)
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Pello
 
 // An on/off capsule. A click asks the page to toggle its value (toggled); the knob follows `isOn`
@@ -26,6 +27,17 @@ Item {
         anchors.fill: parent
         radius: height / 2
         color: root.isOn ? Theme.blue : Theme.white(0.13)
+    }
+    // Lifts the knob off the capsule: black at 25 %, radius 1.5, one point down.
+    DropShadow {
+        objectName: "knobShadow"
+        anchors.fill: knob
+        source: knob
+        transparentBorder: true
+        verticalOffset: 1
+        radius: 1.5
+        samples: 4
+        color: Qt.rgba(0, 0, 0, 0.25)
     }
     Rectangle {
         id: knob

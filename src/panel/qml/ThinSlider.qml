@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Pello
 
 // A thin track with a blue fill and a white knob; dragging anywhere reports values in `step`s (moved)
@@ -30,7 +31,19 @@ Item {
         width: root.knobX + root.knob / 2; height: 2; radius: 1
         color: Theme.blue
     }
+    // Black at 35 %, radius 2, one point down.
+    DropShadow {
+        objectName: "knobShadow"
+        anchors.fill: knobDot
+        source: knobDot
+        transparentBorder: true
+        verticalOffset: 1
+        radius: 2
+        samples: 5
+        color: Qt.rgba(0, 0, 0, 0.35)
+    }
     Rectangle {
+        id: knobDot
         anchors.verticalCenter: parent.verticalCenter
         x: root.knobX
         width: root.knob; height: width; radius: width / 2

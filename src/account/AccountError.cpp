@@ -1,0 +1,36 @@
+#include "AccountError.h"
+
+AccountError::AccountError(Kind kind, int code, std::optional<QString> message)
+    : UserFacingError(descriptionOf(kind, code, message))
+    , m_kind(kind)
+    , m_code(code)
+    , m_message(std::move(message))
+{
+}
+
+AccountError AccountError::http(int code, std::optional<QString> message)
+{
+    return AccountError(Kind::Http, code, std::move(message));
+}
+
+QString AccountError::descriptionOf(Kind kind, int code, const std::optional<QString> &message)
+{
+    switch (kind) {
+    case Kind::Http:
+        if (message && !message->isEmpty())
+            return *message;
+        if (code == 0)
+            return QStringLiteral("Keine Verbindung zu Tarvo.");
+        return QStringLiteral("Tarvo antwortet gerade nicht (%1).").arg(code);
+    case Kind::LimitReached:
+        return QStringLiteral("Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter.");
+    case Kind::NotSignedIn:
+        return QStringLiteral("Bitte melde dich zuerst an.");
+    case Kind::Cancelled:
+        return QStringLiteral("Anmeldung abgebrochen.");
+    case Kind::KeyringUnavailable:
+        return QStringLiteral("Die Anmeldung kann nicht gespeichert werden: Es ist kein Schlüsselbund "
+                              "(Secret Service, z. B. GNOME Keyring oder KWallet) erreichbar.");
+    }
+    return {};
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "LiveKitRig.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// The local account backend (tools/backend) over real TLS on loopback, and an SMTP sink that
+// receives its mails, for tests of the account against the real server.
+namespace rig {
+
+// A helper process that reports on stdout in JSON lines; the first "ready" event carries its port.
+class JsonLinesProcess
+{
+public:
+    JsonLinesProcess() = default;
+    ~JsonLinesProcess();
+    JsonLinesProcess(const JsonLinesProcess &) = delete;
+    JsonLinesProcess &operator=(const JsonLinesProcess &) = delete;
+
+    bool start(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout = 20s);
+    void stop();
+    // The first event named `name` (and matching `match`) not yet taken, waiting for it; none on timeout.
+    std::optional<QJsonObject> waitFor(const QString &name, const std::function<bool(const QJsonObject &)> &match = {},
+                                       std::chrono::milliseconds timeout = 15s);
+    [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] QByteArray stderrLog() const { return m_stderr; }
+    [[nodiscard]] QString errorString() const { return m_error; }
+
+private:
+    void read();
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    QByteArray m_stderr;
+    QList<QJsonObject> m_events;
+    QList<bool> m_taken;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+// Receives every mail sent to 127.0.0.1:<port>.
+class SmtpSink : public JsonLinesProcess
+{
+public:
+    bool start();
+    // The six-digit code of the next mail to `to`; empty on timeout.
+    QString waitForCode(const QString &to, std::chrono::milliseconds timeout = 15s);
+};
+
+class Backend : public JsonLinesProcess
+{
+public:
+    struct Options
+    {
+        std::optional<quint16> smtpPort;
+        std::optional<ServerInfo> liveKit;
+        bool demoAgent = false;
+        bool testFaults = true;
+        QStringList extraArguments;
+    };
+
+    bool start(const Options &options);
+    [[nodiscard]] QUrl origin() const; // https://127.0.0.1:<port>
+    // The certificate authority that signed the backend's certificate (PEM file).
+    [[nodiscard]] static QString caFile();
+    // Makes `path` answer with status and body (or hang) for the next `times` requests.
+    bool fault(const QString &path, int status, const QByteArray &body, const QString &contentType = {},
+               bool hang = false, int times = 1);
+    bool clearFaults();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace rig

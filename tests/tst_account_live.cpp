@@ -1,0 +1,255 @@
+#include "account/AccountClient.h"
+#include "account/AccountError.h"
+#include "account/TokenStore.h"
+#include "account/WebAuthSession.h"
+#include "app/PelloSettings.h"
+#include "support/BackendRig.h"
+#include "support/RunTask.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// The account client against the local backend over real TLS on loopback, with the token in the test
+// desktop's Secret Service keyring and the sign-in code read from the mail an SMTP sink received.
+class TestAccountLive : public QObject
+{
+    Q_OBJECT
+
+    rig::SmtpSink m_sink;
+    rig::Backend m_backend;
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<PelloSettings> m_settings;
+    KeychainTokenStore m_tokens{u"de.tarvo.pello.test.session"_s};
+    QNetworkAccessManager m_network;
+    WebAuthSession m_web{[](const QUrl &) { return true; }};
+    std::unique_ptr<AccountClient> m_client;
+    int m_users = 0;
+
+    std::unique_ptr<AccountClient> makeClient(bool trustBackend = true)
+    {
+        auto client = std::make_unique<AccountClient>(*m_settings, m_tokens, m_network, m_web);
+        if (trustBackend)
+            client->setExtraCertificateAuthorities(QSslCertificate::fromPath(rig::Backend::caFile()));
+        client->setRequestTimeout(2s);
+        return client;
+    }
+
+    std::optional<QString> token()
+    {
+        return runTask(m_tokens.token(m_settings->server())).first.value_or(std::nullopt);
+    }
+
+    // A fresh address signed in by code; returns it.
+    QString signIn()
+    {
+        const QString email = u"nutzer%1@example.de"_s.arg(++m_users);
+        if (const QString error = runTask(m_client->startEmailLogin(email), 10s); !error.isEmpty()) {
+            qWarning() << "start:" << error;
+            return {};
+        }
+        const QString code = m_sink.waitForCode(email);
+        if (code.isEmpty())
+            return {};
+        if (const QString error = runTask(m_client->verifyEmail(email, code), 10s); !error.isEmpty()) {
+            qWarning() << "verify:" << error;
+            return {};
+        }
+        return email;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!rig::networkAvailable())
+            QSKIP("needs the test desktop's network namespace (./pello test)");
+        if (!QFile::exists(rig::Backend::caFile()))
+            QSKIP("the backend's certificates are missing (./pello setup makes them)");
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(u"TarvoTest"_s);
+        QCoreApplication::setApplicationName(u"PelloAccountLive"_s);
+        QVERIFY2(m_sink.start(), qPrintable(m_sink.errorString()));
+        rig::Backend::Options options;
+        options.smtpPort = m_sink.port();
+        QVERIFY2(m_backend.start(options), qPrintable(m_backend.errorString()));
+        m_settings = std::make_unique<PelloSettings>(
+            nullptr, std::make_unique<QSettings>(m_settingsDir.filePath(u"settings.ini"_s), QSettings::IniFormat));
+        m_settings->setApiOverride(m_backend.origin());
+        m_client = makeClient();
+        QVERIFY(runTask(m_tokens.setToken(std::nullopt, m_settings->server())).first.value_or(false));
+    }
+
+    void init()
+    {
+        if (m_backend.port())
+            QVERIFY(m_backend.clearFaults());
+    }
+
+    // Code by mail, token in the keyring (and nowhere in the files of the test home), account filled in.
+    void emailSignIn()
+    {
+        QVERIFY(!token());
+        const QString email = signIn();
+        QVERIFY(!email.isEmpty());
+        const std::optional<QString> stored = token();
+        QVERIFY(stored && stored->size() >= 32);
+        QVERIFY(m_client->account());
+        QCOMPARE(m_client->account()->email, email);
+        QVERIFY(m_client->limits());
+        QVERIFY(m_client->usage());
+
+        QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.size() > 16 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+                continue;
+            QVERIFY2(!file.readAll().contains(stored->toUtf8()), qPrintable(file.fileName()));
+        }
+
+        const auto [access, error] = runTask(m_client->liveKitAccess(), 10s);
+        // Without a LiveKit server configured the backend refuses; what matters is that the call went out
+        // signed in and came back as an error text, not a crash.
+        QVERIFY(access || !error.isEmpty());
+    }
+
+    void wrongCodeIsRefusedWithTheServersText()
+    {
+        const QString email = u"falsch@example.de"_s;
+        QVERIFY(runTask(m_client->startEmailLogin(email), 10s).isEmpty());
+        const QString code = m_sink.waitForCode(email);
+        QVERIFY(!code.isEmpty());
+        const QString wrong = code == u"000000"_s ? u"111111"_s : u"000000"_s;
+        const QString error = runTask(m_client->verifyEmail(email, wrong), 10s);
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(!error.contains(u'_'), qPrintable(error)); // never a machine code
+    }
+
+    // Every status rule against the real server: the fault switch makes /api/pello/me answer as given.
+    void statusRules_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("204") << 204 << QByteArray() << QString() << QString() << false;
+        QTest::newRow("empty 200") << 200 << QByteArray() << QString() << QString() << false;
+        QTest::newRow("200 account without id") << 200 << QByteArray(R"({"account":{"email":"x@y.de"}})")
+                                                << u"application/json"_s << QString() << false;
+        QTest::newRow("401 with message") << 401 << QByteArray(R"({"message":"Sitzung abgelaufen."})")
+                                          << u"application/json"_s << u"Sitzung abgelaufen."_s << true;
+        QTest::newRow("400 machine code") << 400 << QByteArray(R"({"error":"invalid_code"})") << u"application/json"_s
+                                          << u"Tarvo antwortet gerade nicht (400)."_s << false;
+        QTest::newRow("402 limit") << 402 << QByteArray(R"({"error":"limit_reached"})") << u"application/json"_s
+                                   << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s
+                                   << false;
+        QTest::newRow("429 limit as message") << 429 << QByteArray(R"({"message":"limit_reached"})")
+                                              << u"application/json"_s
+                                              << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s
+                                              << false;
+        QTest::newRow("401 limit clears first") << 401 << QByteArray(R"({"error":"limit_reached"})")
+                                                << u"application/json"_s
+                                                << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s
+                                                << true;
+        QTest::newRow("500 html") << 500 << QByteArray("<html><body>Fehler</body></html>") << u"text/html"_s
+                                  << u"Tarvo antwortet gerade nicht (500)."_s << false;
+        QTest::newRow("503 not utf-8") << 503 << QByteArray("{\"message\":\"\xff\xfe\"}") << u"application/json"_s
+                                       << u"Tarvo antwortet gerade nicht (503)."_s << false;
+    }
+    void statusRules()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, contentType);
+        if (!token())
+            QVERIFY(!signIn().isEmpty());
+        QVERIFY(runTask(m_client->refresh(), 10s).isEmpty());
+        const std::optional<PelloAccount> before = m_client->account();
+        const std::optional<PelloAccountUsage> usageBefore = m_client->usage();
+        QVERIFY(before);
+
+        QVERIFY(m_backend.fault(u"/api/pello/me"_s, status, body, contentType));
+        const QString error = runTask(m_client->refresh(), 10s);
+        QTEST(error, "error");
+        QFETCH(bool, signedOut);
+        QCOMPARE(!token().has_value(), signedOut);
+        QCOMPARE(!m_client->account().has_value(), signedOut);
+        if (!signedOut) {
+            QCOMPARE(m_client->account(), before); // nothing usable: nothing changes
+            QCOMPARE(m_client->usage(), usageBefore);
+        }
+    }
+
+    void noAnswer_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hangs past the time-out") << u"hang"_s;
+        QTest::newRow("nobody listens") << u"dead port"_s;
+        QTest::newRow("certificate not trusted") << u"untrusted"_s;
+    }
+    void noAnswer()
+    {
+        QFETCH(QString, how);
+        if (!token())
+            QVERIFY(!signIn().isEmpty());
+        std::unique_ptr<AccountClient> client = makeClient(how != u"untrusted");
+        if (how == u"hang")
+            QVERIFY(m_backend.fault(u"/api/pello/me"_s, 200, {}, {}, true));
+        if (how == u"dead port")
+            m_settings->setApiOverride(QUrl(u"https://127.0.0.1:1"_s));
+        const QString error = runTask(client->refresh(), 15s);
+        m_settings->setApiOverride(m_backend.origin());
+        QCOMPARE(error, u"Keine Verbindung zu Tarvo."_s);
+        QVERIFY(token()); // no answer signs nobody out
+    }
+
+    // Each server value has its own token; switching back restores the earlier sign-in.
+    void serverSwitchKeepsBothTokens()
+    {
+        if (!token())
+            QVERIFY(!signIn().isEmpty());
+        const std::optional<QString> prodToken = token();
+        m_settings->setServer(u"dev"_s);
+        QVERIFY(!token());
+        QVERIFY(runTask(m_client->refresh(), 10s).isEmpty());
+        QVERIFY(!m_client->account()); // nobody signed in on this server
+        QVERIFY(!signIn().isEmpty());
+        const std::optional<QString> devToken = token();
+        QVERIFY(devToken && devToken != prodToken);
+        m_settings->setServer(u"prod"_s);
+        QCOMPARE(token(), prodToken);
+        QVERIFY(runTask(m_client->refresh(), 10s).isEmpty());
+        QVERIFY(m_client->account());
+    }
+
+    // Sign-out while the backend cannot be reached still signs out here; the results stay.
+    void signOutOffline()
+    {
+        if (!token())
+            QVERIFY(!signIn().isEmpty());
+        QVERIFY(runTask(m_client->refresh(), 10s).isEmpty());
+        m_client->useSampleData();
+        const QList<PelloTaskResult> results = m_client->results();
+        m_settings->setApiOverride(QUrl(u"https://127.0.0.1:1"_s));
+        QVERIFY(runTask(m_client->signOut(), 10s).isEmpty());
+        m_settings->setApiOverride(m_backend.origin());
+        QVERIFY(!token());
+        QVERIFY(!m_client->account() && !m_client->limits() && !m_client->usage());
+        QVERIFY(m_client->integrations().isEmpty() && m_client->tasks().isEmpty());
+        QCOMPARE(m_client->results(), results);
+
+        const auto [access, error] = runTask(m_client->liveKitAccess(), 5s);
+        QVERIFY(error.isEmpty());
+        QVERIFY(!access.value_or(std::nullopt)); // no token: nothing asked, nothing returned
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountLive)
+#include "tst_account_live.moc"
