@@ -293,20 +293,14 @@ private Q_SLOTS:
         QCOMPARE(json(reply->value(u"response"_s).toString()), (QJsonObject{{u"ok"_s, true}}));
         QCOMPARE(seen, (QList<QPair<QString, QJsonObject>>{{u"whiteboard.open"_s, QJsonObject()}}));
 
-        // Screenshots: the stream carries the request id and is sent before the reply.
+        // Screenshots: the stream carries the request id and is sent before the reply. Compared by arrival: the
+        // stream's event comes only once it has been read to the end.
         const auto screenshot = [&](const QString &payload) {
-            const qsizetype before = agent.events().size();
             const auto done = agent.performRpc(u"user"_s, u"pello.computer.screenshot"_s, payload);
             const auto stream = agent.waitFor(u"byte_stream"_s);
-            const QList<QJsonObject> events = agent.events().mid(before);
-            qsizetype streamAt = -1, doneAt = -1;
-            for (qsizetype i = 0; i < events.size(); ++i) {
-                if (events.at(i).value(u"event"_s).toString() == u"byte_stream" && streamAt < 0)
-                    streamAt = i;
-                if (events.at(i).value(u"event"_s).toString() == u"done" && doneAt < 0)
-                    doneAt = i;
-            }
-            return std::tuple(done, stream, streamAt >= 0 && streamAt < doneAt);
+            const bool streamFirst = done && stream
+                && stream->value(u"arrival"_s).toInt() < done->value(u"arrival"_s).toInt();
+            return std::tuple(done, stream, streamFirst);
         };
         auto [done, stream, streamFirst] = screenshot(u"{\"requestId\":\"req-42\"}"_s);
         QVERIFY(done && stream);

@@ -9,7 +9,7 @@ else (the SDK's logs and any native output go to stderr).
 
 Commands (fields; extra fields of the "done" answer after ->):
   register_rpc    method | methods[], reply | replies[] (used in order) | error{code,message}, delay_ms
-  perform_rpc     destination, method, payload, timeout_ms -> response; or ok=false with code, message
+  perform_rpc     destination, method, payload, timeout_ms -> response, arrival; or ok=false with code, message
   send_text       topic, text | chunks[] + chunk_delay_ms, attributes{}, destinations[], leave_open
                   -> stream_id
   send_bytes      topic, data_b64 | path, name, mime_type, attributes{} -> stream_id, size
@@ -27,8 +27,8 @@ sender, attributes, text, chunks, arrival}, byte_stream{topic, id, sender, name,
 path, arrival}, data{topic, payload, size, sender}, track_subscribed{identity, sid, kind}, connection_state,
 reconnecting, reconnected, disconnected{reason}, exited.
 
-"arrival" numbers RPC calls and text and byte streams in the order they reached the agent (a stream counts
-when its header arrives; its event comes once it is read to the end).
+"arrival" numbers RPC calls, text and byte streams and the responses to perform_rpc in the order they reached
+the agent (a stream counts when its header arrives; its event comes once it is read to the end).
 
 Connection: LIVEKIT_URL and LIVEKIT_TOKEN; or LIVEKIT_URL, LIVEKIT_API_KEY, LIVEKIT_API_SECRET and
 --room/--identity to mint its own agent-kind token. Secrets never go on the command line.
@@ -306,7 +306,7 @@ class Agent:
                     payload=cmd.get("payload", ""), response_timeout=cmd.get("timeout_ms", 10000) / 1000)
             except rtc.RpcError as e:
                 raise CommandError(e.message, code=e.code, data=e.data)
-            return {"response": response}
+            return {"response": response, "arrival": next(_arrivals)}
         if name == "send_text":
             attributes = cmd.get("attributes") or {}
             destinations = cmd.get("destinations")
