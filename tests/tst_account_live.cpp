@@ -33,9 +33,9 @@ class TestAccountLive : public QObject
     std::unique_ptr<AccountClient> m_client;
     int m_users = 0;
 
-    std::unique_ptr<AccountClient> makeClient(bool trustBackend = true)
+    std::unique_ptr<AccountClient> makeClient(bool trustBackend = true, QNetworkAccessManager *network = nullptr)
     {
-        auto client = std::make_unique<AccountClient>(*m_settings, m_tokens, m_network, m_web);
+        auto client = std::make_unique<AccountClient>(*m_settings, m_tokens, network ? *network : m_network, m_web);
         if (trustBackend)
             client->setExtraCertificateAuthorities(QSslCertificate::fromPath(rig::Backend::caFile()));
         client->setRequestTimeout(2s);
@@ -160,8 +160,9 @@ private Q_SLOTS:
                                                 << true;
         QTest::newRow("500 html") << 500 << QByteArray("<html><body>Fehler</body></html>") << u"text/html"_s
                                   << u"Tarvo antwortet gerade nicht (500)."_s << false;
-        QTest::newRow("503 not utf-8") << 503 << QByteArray("{\"message\":\"\xff\xfe\"}") << u"application/json"_s
-                                       << u"Tarvo antwortet gerade nicht (503)."_s << false;
+        QTest::newRow("503 message of the wrong type") << 503 << QByteArray(R"({"message":42,"error":["x"]})")
+                                                       << u"application/json"_s
+                                                       << u"Tarvo antwortet gerade nicht (503)."_s << false;
     }
     void statusRules()
     {
@@ -199,7 +200,9 @@ private Q_SLOTS:
         QFETCH(QString, how);
         if (!token())
             QVERIFY(!signIn().isEmpty());
-        std::unique_ptr<AccountClient> client = makeClient(how != u"untrusted");
+        // A network manager of its own: the shared one keeps verified connections open for reuse.
+        QNetworkAccessManager network;
+        std::unique_ptr<AccountClient> client = makeClient(how != u"untrusted", &network);
         if (how == u"hang")
             QVERIFY(m_backend.fault(u"/api/pello/me"_s, 200, {}, {}, true));
         if (how == u"dead port")
