@@ -172,8 +172,10 @@ QCoro::Task<> pollResults(QPointer<AppDelegate> delegate, TaskResults *source, s
 {
     const QList<TaskResult> results = co_await source->newResults();
     // Only the first of a batch is shown.
-    if (delegate && !results.isEmpty())
+    if (delegate && !results.isEmpty()) {
+        qCInfo(lcApp) << "task result shown," << results.size() << "new";
         delegate->showNotice(results.first().taskTitle, results.first().text, duration);
+    }
 }
 } // namespace
 
