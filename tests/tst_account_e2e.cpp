@@ -39,22 +39,9 @@ class TestAccountEndToEnd : public QObject
 
     static bool xdotool(const QStringList &arguments) { return QProcess::execute(u"xdotool"_s, arguments) == 0; }
 
-    // One call to the backend as the signed-in user; the parsed answer.
     QJsonValue call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
     {
-        QNetworkAccessManager network;
-        QNetworkRequest request(m_backend.origin().resolved(QUrl(path)));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(rig::Backend::caFile());
-        request.setSslConfiguration(tls);
-        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-        std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(
-            request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
-            return {};
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+        return m_backend.request(method, path, body, m_token);
     }
 
 private Q_SLOTS:
