@@ -2,7 +2,7 @@
 // next to curl asking the same endpoint with the same token in the same run (one curl process for all
 // requests, so it reuses its connection too). Needs the test desktop's keyring (./pello bench).
 #include "BackendRig.h"
-#include "BenchSupport.h"
+#include "BenchTasks.h"
 #include "account/AccountClient.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
@@ -23,30 +23,12 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+using bench::finish;
+using bench::report;
+
 constexpr int calls = 50;
 
-bool finish(QCoro::Task<> task)
-{
-    auto state = std::make_shared<std::pair<bool, bool>>(false, false);
-    [](QCoro::Task<> t, std::shared_ptr<std::pair<bool, bool>> s) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            s->second = true;
-        } catch (const std::exception &) {
-        }
-        s->first = true;
-    }(std::move(task), state);
-    return bench::spinUntil([&] { return state->first; }) && state->second;
-}
 
-void report(benchmark::State &run, std::vector<double> samples)
-{
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    run.counters["median_ms"] = samples[samples.size() / 2];
-    run.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-}
 
 struct Fixture
 {
@@ -125,8 +107,7 @@ static void accountRefresh(benchmark::State &run)
             bench::spinUntil([&] { return done; });
             keyring.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        std::sort(keyring.begin(), keyring.end());
-        run.counters["keyring_median_ms"] = keyring[keyring.size() / 2];
+        report(run, keyring, "keyring_");
         // curl: the same request 1 + 50 times in one process; per-transfer times from its own clock.
         QStringList arguments{u"-sS"_s, u"--fail"_s, u"--cacert"_s, rig::Backend::caFile(),
                               u"-H"_s, u"Authorization: Bearer "_s + f.token, u"-w"_s, u"%{time_total}\\n"_s};
@@ -144,11 +125,7 @@ static void accountRefresh(benchmark::State &run)
             curl.push_back(lines[i].toDouble() * 1000);
     }
     report(run, pello);
-    if (!curl.empty()) {
-        std::sort(curl.begin(), curl.end());
-        run.counters["curl_median_ms"] = curl[curl.size() / 2];
-        run.counters["curl_p95_ms"] = curl[std::min(curl.size() - 1, curl.size() * 95 / 100)];
-    }
+    report(run, curl, "curl_");
 }
 BENCHMARK(accountRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 
