@@ -99,7 +99,7 @@ private:
     QCoro::Task<Result> openApp(QJsonObject arguments);
     QCoro::Task<Result> openUrl(QJsonObject arguments);
     QCoro::Task<Result> wait(QJsonObject arguments);
-    Result type(const QJsonObject &arguments);
+    QCoro::Task<Result> type(QJsonObject arguments);
     Result press(const QString &keys);
 
     // The overlay-local point of agent fractions (the overlay already brought onto its screen).
