@@ -230,7 +230,9 @@ private Q_SLOTS:
                  qPrintable(u"%1 characters within 100 ms of Escape, %2 in the end"_s.arg(arrivedSoon)
                                 .arg(target.typed.size())));
         QVERIFY(target.typed.size() < text.size());
-        QVERIFY2(worstGap < 100, qPrintable(u"the event loop stood still for %1 ms"_s.arg(worstGap)));
+        // A blocked loop stood still for seconds; drawing a frame on the software renderer alone may take
+        // a tenth of one.
+        QVERIFY2(worstGap < 250, qPrintable(u"the event loop stood still for %1 ms"_s.arg(worstGap)));
     }
 
     void noticesExpireByText()

@@ -81,6 +81,7 @@ struct X11TextInput::Connection
 
     Display *dpy = nullptr;
     bool xtest = false;
+    bool xkb = false;
     std::shared_ptr<x11::LiftedKeys> lifted;
     int minKeycode = 0;
     int maxKeycode = 0;
@@ -197,11 +198,53 @@ struct X11TextInput::Connection
 
     // Writes the keycodes (each run of consecutive keycodes in one request) and waits until the server
     // reports the new symbols, so no key is pressed before its symbol is in place.
+    // All changes in one XKB request over the range they span, the keys between them sent back as they
+    // are: every application recompiles its keymap on each mapping notification, and the spare keycodes
+    // lie scattered, so one core request per run of keycodes would cost a dozen recompilations a batch.
+    bool writeWithXkb(const std::map<int, KeySym> &changes)
+    {
+        if (!xkb)
+            return false;
+        XkbDescPtr desc = XkbGetMap(dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!desc || !desc->map)
+            return false;
+        bool ok = true;
+        for (const auto &[keycode, sym] : changes) {
+            XkbSymMapPtr entry = &desc->map->key_sym_map[keycode];
+            const int count = sym == NoSymbol ? 0 : 1;
+            KeySym *syms = XkbResizeKeySyms(desc, keycode, count);
+            if (count > 0 && !syms) {
+                ok = false;
+                break;
+            }
+            entry->kt_index[0] = XkbOneLevelIndex;
+            entry->group_info = XkbSetNumGroups(0, count);
+            entry->width = quint8(count);
+            if (count > 0)
+                syms[0] = sym;
+        }
+        if (ok) {
+            XkbMapChangesRec range{};
+            range.changed = XkbKeySymsMask;
+            range.first_key_sym = KeyCode(changes.begin()->first);
+            range.num_key_syms = quint8(changes.rbegin()->first - changes.begin()->first + 1);
+            ok = XkbChangeMap(dpy, desc, &range);
+        }
+        XkbFreeKeyboard(desc, 0, True);
+        return ok;
+    }
+
     void writeKeycodes(const std::map<int, KeySym> &changes, const Pause &pause = {})
     {
         if (changes.empty() || perKeycode <= 0)
             return;
-        for (auto it = changes.begin(); it != changes.end();) {
+        const bool xkbWritten = writeWithXkb(changes);
+        if (xkbWritten) {
+            for (const auto &[keycode, sym] : changes)
+                for (int column = 0; column < perKeycode; ++column)
+                    map[std::size_t((keycode - minKeycode) * perKeycode + column)] = column == 0 ? sym : NoSymbol;
+        }
+        for (auto it = changes.begin(); !xkbWritten && it != changes.end();) {
             const int first = it->first;
             std::vector<KeySym> syms;
             int next = first;
@@ -518,7 +561,7 @@ X11TextInput::X11TextInput(QString display, std::shared_ptr<x11::LiftedKeys> lif
     m_x->clock.start();
     m_x->xtest = XTestQueryExtension(m_x->dpy, &event, &error, &major, &minor);
     int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
-    XkbQueryExtension(m_x->dpy, &opcode, &event, &error, &xkbMajor, &xkbMinor);
+    m_x->xkb = XkbQueryExtension(m_x->dpy, &opcode, &event, &error, &xkbMajor, &xkbMinor);
     XDisplayKeycodes(m_x->dpy, &m_x->minKeycode, &m_x->maxKeycode);
     if (m_x->xtest)
         m_worker->thread = std::thread([worker = m_worker.get(), x = m_x.get()] { worker->run(*x); });
