@@ -1,8 +1,7 @@
 #include "QuitSignals.h"
 
-#include "app/Logging.h"
-
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -12,6 +11,8 @@
 
 namespace platform {
 namespace {
+
+Q_LOGGING_CATEGORY(lcSignals, "pello.platform")
 
 // A signal handler may do next to nothing: it writes a byte, and the event loop reads it.
 int signalPipe[2] = {-1, -1};
@@ -30,7 +31,7 @@ QuitSignals::QuitSignals(QObject *parent)
     : QObject(parent)
 {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcPlatform) << "cannot watch for SIGTERM and SIGINT: quitting by signal leaves things held";
+        qCWarning(lcSignals) << "cannot watch for SIGTERM and SIGINT: quitting by signal leaves things held";
         return;
     }
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
@@ -38,7 +39,7 @@ QuitSignals::QuitSignals(QObject *parent)
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        qCInfo(lcPlatform) << "quitting on a signal";
+        qCInfo(lcSignals) << "quitting on a signal";
         QCoreApplication::quit();
     });
     struct sigaction action = {};
