@@ -363,6 +363,13 @@ private slots:
         QCOMPARE(m_log.last(), u"up left 200,210 #1"_s);
     }
 
+    void stopWhileGlidingStartsNoDrag()
+    {
+        m_overlay.whileGliding = [this] { m_control->setStopped(true); };
+        QCOMPARE(error(run(u"drag"_s, json("{'fromX': 0, 'fromY': 0, 'toX': 0.5, 'toY': 0.5}"))), u"stopped"_s);
+        QCOMPARE(m_log, (QStringList{u"show"_s, u"glide 0,0"_s}));
+    }
+
     // "type" replies when the text has gone out; a stop meanwhile drops the rest and replies "stopped".
     void stopWhileTypingDropsTheRest()
     {

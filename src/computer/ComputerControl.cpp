@@ -237,6 +237,9 @@ QCoro::Task<ComputerControl::Result> ComputerControl::drag(QJsonObject arguments
     co_await m_overlay.moveCursor(a, std::nullopt);
     if (!self)
         co_return Failure::failed;
+    // As with a click: no button goes down once the user has stopped the agent.
+    if (m_stopped)
+        co_return Failure::stopped;
     const QPointF ga = m_overlay.globalPoint(a);
     const QPointF gb = m_overlay.globalPoint(b);
     m_input->mouseButton(platform::SyntheticInput::Button::left, true, ga, 1);
