@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeyState.h"
+#include "platform/x11/X11LiftedKeys.h"
 
 #include <QString>
 
@@ -12,12 +13,13 @@ namespace platform {
 // Key states from XQueryKeymap and mouse buttons from XQueryPointer, on an X connection of its own so the
 // samples never queue behind the GUI's requests. Keys are matched to macOS codes through their keysyms,
 // resolved to keycodes once at construction; a later change of the keyboard layout is not followed.
-// Raw key-press events tell a resting sampler when to look again.
+// Raw key-press events tell a resting sampler when to look again. Keys that synthetic typing lets go of
+// for a moment on the user's behalf (`lifted`) read as held.
 class X11KeyState : public KeyState
 {
 public:
     // `display` empty: $DISPLAY. Without a display every key and button reads as up.
-    explicit X11KeyState(QString display = {});
+    explicit X11KeyState(QString display = {}, std::shared_ptr<x11::LiftedKeys> lifted = {});
     ~X11KeyState() override;
     X11KeyState(const X11KeyState &) = delete;
     X11KeyState &operator=(const X11KeyState &) = delete;
@@ -41,6 +43,7 @@ private:
     bool drainEvents();
 
     std::unique_ptr<Connection> m_x;
+    std::shared_ptr<x11::LiftedKeys> m_lifted;
     KeycodeMask m_keymap{};
     // The X keycodes of each macOS code of the table; empty masks for the rest.
     std::array<KeycodeMask, 128> m_keycodes{};
