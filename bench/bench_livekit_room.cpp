@@ -1,6 +1,6 @@
 // The room client on loopback against the scripted agent: RPC round trip program → agent → program,
 // and the time from connect() until the agent is present. Needs the LiveKit server of ./pello bench.
-#include "BenchSupport.h"
+#include "BenchTasks.h"
 #include "LiveKitRig.h"
 #include "livekit/LiveKitRoom.h"
 
@@ -19,37 +19,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using bench::finish;
+using bench::report;
 using bench::spinUntil;
 
-// Runs a task to its end; false when it failed or took too long.
-bool finish(QCoro::Task<> task)
-{
-    auto state = std::make_shared<std::pair<bool, bool>>(false, false); // done, ok
-    [](QCoro::Task<> t, std::shared_ptr<std::pair<bool, bool>> s) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            s->second = true;
-        } catch (const std::exception &) {
-        }
-        s->first = true;
-    }(std::move(task), state);
-    return spinUntil([&] { return state->first; }) && state->second;
-}
 
 QString uniqueRoom()
 {
     return u"bench-"_s + QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
-void report(benchmark::State &run, std::vector<double> samples)
-{
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    run.counters["median_ms"] = samples[samples.size() / 2];
-    run.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-    run.counters["max_ms"] = samples.back();
-}
 
 double msSince(const QElapsedTimer &timer)
 {

@@ -2,7 +2,7 @@
 """Load check of the local backend: CLIENTS concurrent clients, each signed in to an account of its own
 and on its own kept-alive TLS connection, ask GET /api/pello/me back to back for SECONDS seconds.
 
-usage: scripts/test-env.sh .cache/venv/bin/python scripts/bench-backend.py [--clients 50] [--seconds 20]
+usage: scripts/test-env.sh .cache/venv-*/bin/python scripts/bench-backend.py [--clients 50] [--seconds 20]
 
 Loopback only: it refuses to run outside the test desktop's network namespace. It starts its own
 backend (tools/backend/server.py, log level warning) and SMTP sink and stops both; the load generator is
@@ -128,7 +128,7 @@ def main() -> int:
     ap.add_argument("--seconds", type=float, default=20)
     args = ap.parse_args()
     if os.environ.get("PELLO_IN_NETNS") != "1":
-        print("run it inside the test namespace: scripts/test-env.sh .cache/venv/bin/python "
+        print("run it inside the test namespace: scripts/test-env.sh .cache/venv-*/bin/python "
               "scripts/bench-backend.py", file=sys.stderr)
         return 2
     if not 1 <= args.clients <= 500 or not 0 < args.seconds <= 120:

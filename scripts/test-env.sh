@@ -75,8 +75,13 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=$RUN/bus
 wait_for 10 D-Bus test -S "$RUN/bus"
 printf 'pello-test' | gnome-keyring-daemon --unlock --components=secrets --foreground >"$RUN/keyring.log" 2>&1 &
 pids+=($!)
-wait_for 10 "the keyring" dbus-send --session --dest=org.freedesktop.secrets --print-reply \
-  /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping
+# Ready once the login keyring is the default collection: a write before that asks to create one,
+# which prompts, and with nobody to answer the prompt the write never ends.
+keyring_ready() {
+  dbus-send --session --dest=org.freedesktop.secrets --print-reply /org/freedesktop/secrets \
+    org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | grep -q 'collection/login'
+}
+wait_for 10 "the keyring" keyring_ready
 
 # Sound server: a null sink as speaker, and as microphone a pipe that tests can feed with
 # 48 kHz mono s16le (PELLO_TEST_MIC_FIFO), listed first because Qt takes the first source as the

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
+#include "platform/QuitSignals.h"
 #include "platform/Session.h"
 
 #include <QGuiApplication>
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // SIGTERM and SIGINT quit like the quit action, so held keys and buttons are let go of.
+    platform::QuitSignals quitSignals;
     AppDelegate delegate(AppDelegate::platformServices());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
     if (delegate.applicationDidFinishLaunching() == AppDelegate::LaunchOutcome::Exit)

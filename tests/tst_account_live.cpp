@@ -13,9 +13,20 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+
+namespace {
+// A keyring that refuses every write, as a desktop without a Secret Service does.
+class RefusingTokenStore : public TokenStore
+{
+public:
+    QCoro::Task<std::optional<QString>> token(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> setToken(std::optional<QString>, QString) override { co_return false; }
+};
+} // namespace
 
 // The account client against the local backend over real TLS on loopback, with the token in the test
 // desktop's Secret Service keyring and the sign-in code read from the mail an SMTP sink received.
@@ -33,9 +44,9 @@ class TestAccountLive : public QObject
     std::unique_ptr<AccountClient> m_client;
     int m_users = 0;
 
-    std::unique_ptr<AccountClient> makeClient(bool trustBackend = true)
+    std::unique_ptr<AccountClient> makeClient(bool trustBackend = true, QNetworkAccessManager *network = nullptr)
     {
-        auto client = std::make_unique<AccountClient>(*m_settings, m_tokens, m_network, m_web);
+        auto client = std::make_unique<AccountClient>(*m_settings, m_tokens, network ? *network : m_network, m_web);
         if (trustBackend)
             client->setExtraCertificateAuthorities(QSslCertificate::fromPath(rig::Backend::caFile()));
         client->setRequestTimeout(2s);
@@ -160,8 +171,9 @@ private Q_SLOTS:
                                                 << true;
         QTest::newRow("500 html") << 500 << QByteArray("<html><body>Fehler</body></html>") << u"text/html"_s
                                   << u"Tarvo antwortet gerade nicht (500)."_s << false;
-        QTest::newRow("503 not utf-8") << 503 << QByteArray("{\"message\":\"\xff\xfe\"}") << u"application/json"_s
-                                       << u"Tarvo antwortet gerade nicht (503)."_s << false;
+        QTest::newRow("503 message of the wrong type") << 503 << QByteArray(R"({"message":42,"error":["x"]})")
+                                                       << u"application/json"_s
+                                                       << u"Tarvo antwortet gerade nicht (503)."_s << false;
     }
     void statusRules()
     {
@@ -199,7 +211,9 @@ private Q_SLOTS:
         QFETCH(QString, how);
         if (!token())
             QVERIFY(!signIn().isEmpty());
-        std::unique_ptr<AccountClient> client = makeClient(how != u"untrusted");
+        // A network manager of its own: the shared one keeps verified connections open for reuse.
+        QNetworkAccessManager network;
+        std::unique_ptr<AccountClient> client = makeClient(how != u"untrusted", &network);
         if (how == u"hang")
             QVERIFY(m_backend.fault(u"/api/pello/me"_s, 200, {}, {}, true));
         if (how == u"dead port")
@@ -227,6 +241,90 @@ private Q_SLOTS:
         QCOMPARE(token(), prodToken);
         QVERIFY(runTask(m_client->refresh(), 10s).isEmpty());
         QVERIFY(m_client->account());
+    }
+
+    // Results: the marker starts 24 hours back, advances to now after a fetch, each result is marked
+    // delivered (a failed mark is skipped, and that result comes back), and the list keeps 30.
+    void taskResults()
+    {
+        if (!token())
+            QVERIFY(!signIn().isEmpty());
+        const QString email = m_client->account()->email;
+        QVERIFY(m_backend.request("POST", u"/__test__/plan"_s, {{u"email"_s, email}, {u"plan"_s, u"pro"_s}}).isObject()
+                || true);
+        const QString bearer = *token();
+        const QString taskId = m_backend
+                                   .request("POST", u"/api/pello/tasks"_s,
+                                            {{u"title"_s, u"Mails"_s}, {u"prompt"_s, u"p"_s},
+                                             {u"schedule_text"_s, u"täglich"_s}, {u"enabled"_s, true}},
+                                            bearer)
+                                   .toObject()
+                                   .value(u"id"_s)
+                                   .toString();
+        QVERIFY(!taskId.isEmpty());
+        auto addResults = [&](int count) {
+            QStringList ids;
+            for (int i = 0; i < count; ++i)
+                ids << m_backend
+                           .request("POST", u"/api/pello/tasks/%1/results"_s.arg(taskId),
+                                    {{u"text"_s, u"Ergebnis %1"_s.arg(i)}}, bearer)
+                           .toObject()
+                           .value(u"id"_s)
+                           .toString();
+            return ids;
+        };
+        QSettings().remove(QLatin1StringView(AccountClient::resultsSinceKey));
+        auto marker = [] {
+            return QDateTime::fromString(QSettings().value(QLatin1StringView(AccountClient::resultsSinceKey)).toString(),
+                                         Qt::ISODate);
+        };
+
+        const QStringList first = addResults(31);
+        QVERIFY(!first.contains(QString()));
+        QVERIFY(m_backend.fault(u"/api/pello/tasks/results/%1/delivered"_s.arg(first.at(5)), 500, {}));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        auto [fresh, error] = runTask(m_client->newResults(), 30s);
+        QCOMPARE(error, QString());
+        QCOMPARE(fresh->size(), 31);
+        QCOMPARE(m_client->results().size(), 30);
+        QVERIFY(marker().isValid() && marker() >= before && marker().timeSpec() == Qt::UTC);
+        QTest::qWait(1100); // the marker has whole seconds: the next results are created after it
+
+        const QStringList second = addResults(2);
+        std::tie(fresh, error) = runTask(m_client->newResults(), 30s);
+        QCOMPARE(error, QString());
+        QStringList again;
+        for (const PelloTaskResult &result : *fresh)
+            again << result.id;
+        // The two new ones, and the one whose mark failed; nothing delivered comes back.
+        QCOMPARE(QSet<QString>(again.begin(), again.end()), QSet<QString>({second.at(0), second.at(1), first.at(5)}));
+        QCOMPARE(m_client->results().size(), 30);
+        QCOMPARE(m_client->results().first().id, fresh->first().id); // the newest fetch first
+
+        // An answer that is no list leaves the marker as it was.
+        const QDateTime kept = marker();
+        m_client->setClock([kept] { return kept.addSecs(600); });
+        QVERIFY(m_backend.fault(u"/api/pello/tasks/results"_s, 200, R"({"id":"x"})", u"application/json"_s));
+        std::tie(fresh, error) = runTask(m_client->newResults(), 10s);
+        QVERIFY(fresh && fresh->isEmpty());
+        QCOMPARE(marker(), kept);
+        m_client->setClock([] { return QDateTime::currentDateTimeUtc(); });
+    }
+
+    // A keyring that cannot keep the token makes the sign-in fail with a message naming it, instead of
+    // a sign-in that silently does not last.
+    void signInWithoutKeyring()
+    {
+        RefusingTokenStore refusing;
+        AccountClient client(*m_settings, refusing, m_network, m_web);
+        client.setExtraCertificateAuthorities(QSslCertificate::fromPath(rig::Backend::caFile()));
+        const QString email = u"ohne.schluesselbund@example.de"_s;
+        QCOMPARE(runTask(client.startEmailLogin(email), 10s), QString());
+        const QString code = m_sink.waitForCode(email);
+        QVERIFY(!code.isEmpty());
+        const QString error = runTask(client.verifyEmail(email, code), 10s);
+        QVERIFY2(error.contains(u"Schlüsselbund"_s), qPrintable(error));
+        QVERIFY(!client.account());
     }
 
     // Sign-out while the backend cannot be reached still signs out here; the results stay.

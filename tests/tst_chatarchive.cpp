@@ -85,6 +85,32 @@ private Q_SLOTS:
         QCOMPARE(ChatArchive::secondsSinceReferenceDate(loaded.first().date), 12.5);
     }
 
+    // A date beyond any calendar still loads, on the right side of today, and survives being saved again.
+    void hugeDatesAreClamped_data()
+    {
+        QTest::addColumn<QByteArray>("date");
+        QTest::addColumn<bool>("future");
+        QTest::newRow("1e19 s") << QByteArray("1e19") << true;
+        QTest::newRow("1e300 s") << QByteArray("1e300") << true;
+        QTest::newRow("-1e300 s") << QByteArray("-1e300") << false;
+        QTest::newRow("-1.7e308 s") << QByteArray("-1.7e308") << false;
+    }
+    void hugeDatesAreClamped()
+    {
+        QFETCH(QByteArray, date);
+        QFETCH(bool, future);
+        write("[{\"question\":\"a\",\"answer\":\"b\",\"spoken\":true,\"date\":" + date + "}]");
+        const QList<ChatTurn> loaded = ChatArchive::load(true, path());
+        QCOMPARE(loaded.size(), 1);
+        const QDateTime when = loaded.first().date;
+        QVERIFY(when.isValid());
+        QCOMPARE(when > QDateTime::currentDateTimeUtc(), future);
+        ChatArchive::save(loaded, true, path());
+        const QList<ChatTurn> again = ChatArchive::load(true, path());
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.first().date, when);
+    }
+
     void unreadableFiles_data()
     {
         QTest::addColumn<QByteArray>("contents");

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -83,6 +84,21 @@ public:
     {
         m_log << u"key %1 %2%3"_s.arg(down ? u"down"_s : u"up"_s).arg(code).arg(flagNames(modifiers));
     }
+    // The text goes out "in the background": `whileTyping` runs before it is reported done.
+    QCoro::Task<bool> textTyped() override
+    {
+        whileTyping();
+        co_return !std::exchange(typingCancelled, false);
+    }
+    void cancelTyping() override
+    {
+        ++cancels;
+        typingCancelled = true;
+    }
+
+    std::function<void()> whileTyping = [] {};
+    bool typingCancelled = false;
+    int cancels = 0;
 
 private:
     QStringList &m_log;
@@ -132,11 +148,11 @@ class TestControl : public ComputerControl
 public:
     TestControl(CursorOverlay &overlay, QStringList &log, const platform::PermissionService &permissions,
                 QStringList installed)
-        : ComputerControl(overlay, std::make_unique<RecordingInput>(log),
-                          std::make_unique<FakeLauncher>(log, std::move(installed)), permissions)
-        , m_log(log)
+        : TestControl(overlay, log, permissions, std::move(installed), new RecordingInput(log))
     {
     }
+
+    RecordingInput &input() { return m_input; }
 
     std::function<void()> duringSleep = [] {};
 
@@ -149,7 +165,17 @@ protected:
     }
 
 private:
+    TestControl(CursorOverlay &overlay, QStringList &log, const platform::PermissionService &permissions,
+                QStringList installed, RecordingInput *input) // owned by the base
+        : ComputerControl(overlay, std::unique_ptr<platform::SyntheticInput>(input),
+                          std::make_unique<FakeLauncher>(log, std::move(installed)), permissions)
+        , m_log(log)
+        , m_input(*input)
+    {
+    }
+
     QStringList &m_log;
+    RecordingInput &m_input;
 };
 
 // JSON written with single quotes, for readable tables.
@@ -322,6 +348,40 @@ private slots:
         QCOMPARE(error(run(u"drag"_s, json("{'fromX': 0, 'fromY': 0, 'toX': 0.5}"))), u"invalid_arguments"_s);
     }
 
+    // A stop lets go of the button where the drag has got to instead of finishing it.
+    void stopDuringDragLetsGoWhereItGot()
+    {
+        int steps = 0;
+        m_control->duringSleep = [&] {
+            if (++steps == 5)
+                m_control->setStopped(true);
+        };
+        const QJsonObject reply = run(u"drag"_s, json("{'fromX': 0, 'fromY': 0, 'toX': 0.48, 'toY': 0.96}"));
+        QCOMPARE(error(reply), u"stopped"_s);
+        QCOMPARE(m_log.size(), 3 + 3 * 5 + 1);
+        QCOMPARE(m_log.at(m_log.size() - 4), u"drag 200,210"_s);
+        QCOMPARE(m_log.last(), u"up left 200,210 #1"_s);
+    }
+
+    void stopWhileGlidingStartsNoDrag()
+    {
+        m_overlay.whileGliding = [this] { m_control->setStopped(true); };
+        QCOMPARE(error(run(u"drag"_s, json("{'fromX': 0, 'fromY': 0, 'toX': 0.5, 'toY': 0.5}"))), u"stopped"_s);
+        QCOMPARE(m_log, (QStringList{u"show"_s, u"glide 0,0"_s}));
+    }
+
+    // "type" replies when the text has gone out; a stop meanwhile drops the rest and replies "stopped".
+    void stopWhileTypingDropsTheRest()
+    {
+        m_control->input().whileTyping = [this] { m_control->setStopped(true); };
+        QCOMPARE(error(run(u"type"_s, json("{'text': 'Hallo'}"))), u"stopped"_s);
+        QCOMPARE(m_control->input().cancels, 1);
+        m_control->setStopped(false);
+        m_control->input().whileTyping = [] {};
+        QCOMPARE(error(run(u"type"_s, json("{'text': 'Hallo'}"))), QString());
+        QCOMPARE(m_control->input().cancels, 1);
+    }
+
     void chromeOpensTheUrl()
     {
         TestControl control(m_overlay, m_log, m_permissions, {u"Google Chrome"_s, u"Safari"_s});
@@ -401,6 +461,25 @@ private slots:
         QCOMPARE(error(QCoro::waitFor(control.handle(u"drag"_s, json("{'fromX': 0, 'fromY': 0, 'toX': 1, 'toY': 1}")))),
                  QString());
         QCOMPARE(m_log.last(), u"up left 1100,850 #1"_s);
+    }
+
+    // The real wait never ends early (a coarse timer may fire 5 % before its time).
+    void realWaitIsNeverEarly_data()
+    {
+        QTest::addColumn<int>("ms");
+        // Each wait ends early at random with a coarse timer, so several short ones.
+        for (const int ms : {113, 138, 161, 187, 212, 239, 263, 310})
+            QTest::addRow("%d ms", ms) << ms;
+    }
+    void realWaitIsNeverEarly()
+    {
+        QFETCH(int, ms);
+        ComputerControl control(m_overlay, std::make_unique<RecordingInput>(m_log),
+                                std::make_unique<FakeLauncher>(m_log, QStringList()), m_permissions);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(error(QCoro::waitFor(control.handle(u"wait"_s, QJsonObject{{u"ms"_s, ms}}))), QString());
+        QVERIFY2(clock.elapsed() >= ms, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
     }
 
     void keyTable_data()

@@ -126,14 +126,19 @@ private slots:
         QTRY_COMPARE(m_target->typed, text);
     }
 
-    // Command is the Super key (Meta in Qt); the rest as named.
+    // Command is the shortcut key, Control on Linux ("cmd+l" must not reach the desktop as Super+L);
+    // Option is Alt; the rest as named.
     void chordArrives_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::newRow("cmd + shift + t") << u"cmd + shift + t"_s << int(Qt::Key_T)
-                                         << (Qt::MetaModifier | Qt::ShiftModifier);
+                                         << (Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("cmd+l") << u"cmd+l"_s << int(Qt::Key_L) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("command+ctrl+c") << u"command+ctrl+c"_s << int(Qt::Key_C)
+                                        << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("option+f5") << u"option+f5"_s << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::AltModifier);
         QTest::newRow("ctrl+alt+left") << u"ctrl+alt+left"_s << int(Qt::Key_Left)
                                        << (Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
         QTest::newRow("shift+f5") << u"shift+f5"_s << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier);
@@ -141,7 +146,7 @@ private slots:
         QTest::newRow("backspace") << u"delete"_s << int(Qt::Key_Backspace) << Qt::KeyboardModifiers();
         QTest::newRow("forward delete") << u"forwarddelete"_s << int(Qt::Key_Delete) << Qt::KeyboardModifiers();
         QTest::newRow("page down") << u"pagedown"_s << int(Qt::Key_PageDown) << Qt::KeyboardModifiers();
-        QTest::newRow("cmd+[") << u"cmd+["_s << int(Qt::Key_BracketLeft) << Qt::KeyboardModifiers(Qt::MetaModifier);
+        QTest::newRow("cmd+[") << u"cmd+["_s << int(Qt::Key_BracketLeft) << Qt::KeyboardModifiers(Qt::ControlModifier);
     }
     void chordArrives()
     {

@@ -47,8 +47,11 @@ struct FakeDictation : DictationOutput
     QStringList shown;
     QStringList inserted;
     int resets = 0;
+    int stops = 0;
     bool pasteWorks = true;
     void resetTyped() override { ++resets; }
+    void stopTyping() override { ++stops; }
+    [[nodiscard]] bool isTyping() const override { return false; }
     void show(const QString &text) override { shown << text; }
     bool insert(const QString &text) override
     {
@@ -219,6 +222,7 @@ private Q_SLOTS:
         m_state->setPointer(PelloPointer{0.5, 0.5, u"Hier"_s});
         m_conversation->stop();
         QVERIFY(!m_state->acting() && !m_state->pointer());
+        QCOMPARE(m_dictation.stops, 1); // dictated text still going out stops too
         QTRY_VERIFY(rpcMethods().contains(u"pello.stop"_s));
     }
 

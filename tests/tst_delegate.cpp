@@ -207,6 +207,35 @@ private Q_SLOTS:
         QCOMPARE(delegate->handleEscape(), E::None);
     }
 
+    // Dictated text still going out after the keys were let go (the phase is idle by then): Escape stops it.
+    void escapeStopsDictatedTyping()
+    {
+        struct BusyInput : platform::TextInput
+        {
+            bool busy = true;
+            int cancels = 0;
+            [[nodiscard]] bool isAvailable() const override { return true; }
+            void typeText(const QString &) override {}
+            void pressBackspace(int) override {}
+            void pressChord(Qt::KeyboardModifiers, char32_t) override {}
+            void cancel() override
+            {
+                ++cancels;
+                busy = false;
+            }
+            [[nodiscard]] bool isBusy() const override { return busy; }
+        };
+        auto input = std::make_unique<BusyInput>();
+        BusyInput &typing = *input;
+        AppDelegate::Services services = headlessServices(QDir(m_dir.path()), &m_room);
+        services.textInput = std::move(input);
+        AppDelegate delegate(std::move(services));
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(delegate.handleEscape(), AppDelegate::EscapeAction::Stop);
+        QCOMPARE(typing.cancels, 1);
+        QCOMPARE(delegate.handleEscape(), AppDelegate::EscapeAction::None);
+    }
+
     // Clearing with keeping off still leaves a file with an empty list.
     void clearHistory()
     {

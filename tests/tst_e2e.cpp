@@ -19,9 +19,14 @@
 #include <QUuid>
 
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #include <functional>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#undef Status
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -342,6 +347,61 @@ private Q_SLOTS:
             after.save(u"/tmp/tst_e2e-after.png"_s);
         }
         QVERIFY2(cleared, "the notice did not clear (screens in /tmp/tst_e2e-*.png)");
+    }
+
+    // Quitting in the middle of a drag (the session ends, Ctrl+C in a terminal) lets go of the button:
+    // otherwise it stays down for the whole desktop, and the next start reads it as other input.
+    void quitMidDragLetsGoOfTheButton_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void quitMidDragLetsGoOfTheButton()
+    {
+        QFETCH(int, signal);
+        Display *dpy = XOpenDisplay(nullptr);
+        QVERIFY(dpy);
+        const auto buttonDown = [dpy] {
+            Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &x, &y, &mask);
+            return (mask & Button1Mask) != 0;
+        };
+        const auto tidy = qScopeGuard([&] {
+            // A button left down would spoil every later test on this desktop.
+            if (buttonDown())
+                XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            XCloseDisplay(dpy);
+        });
+
+        const QString room = newRoom();
+        rig::ScriptedAgent agent;
+        QVERIFY(startAgent(agent, room));
+        Pello pello;
+        startPello(pello, room);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!buttonDown());
+        // A short touch of Control connects Pello ahead of a press; let go before it would dictate.
+        QVERIFY(xdotool({u"keydown"_s, u"ctrl"_s}));
+        QTest::qWait(120);
+        QVERIFY(xdotool({u"keyup"_s, u"ctrl"_s}));
+        QVERIFY2(agent.waitFor(u"participant_connected"_s,
+                               [](const QJsonObject &e) { return e.value(u"identity"_s).toString() == u"user"; }),
+                 qPrintable(pello.log()));
+        const QJsonObject drag{{u"fromX"_s, 0.2}, {u"fromY"_s, 0.6}, {u"toX"_s, 0.8}, {u"toY"_s, 0.7}};
+        agent.send({{u"cmd"_s, u"perform_rpc"_s},
+                    {u"destination"_s, u"user"_s},
+                    {u"method"_s, u"pello.computer.drag"_s},
+                    {u"payload"_s, QString::fromUtf8(QJsonDocument(drag).toJson(QJsonDocument::Compact))},
+                    {u"timeout_ms"_s, 10000}});
+        QVERIFY2(QTest::qWaitFor(buttonDown, 15'000), qPrintable(pello.log()));
+        QCOMPARE(::kill(pid_t(pello.process.processId()), signal), 0);
+        QVERIFY(pello.process.waitForFinished(10'000));
+        QCOMPARE(pello.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(!buttonDown(), qPrintable(pello.log()));
     }
 
     // Control alone dictates: the words the agent returns at the end are typed into the focused field.

@@ -29,6 +29,7 @@ public:
     {
         calls.append((modifiers == Qt::ControlModifier ? u"^"_s : u"?"_s) + QString::fromUcs4(&key, 1));
     }
+    void cancel() override { calls.append(u"✕"_s); }
 };
 
 const QString family = u"👨‍👩‍👧‍👦"_s;      // four people joined by ZWJ: 11 UTF-16 units
@@ -169,6 +170,20 @@ private slots:
         input.calls.clear();
         typer.show(u"Hallo"_s);
         QCOMPARE(input.calls, QStringList{u"Hallo"_s});
+    }
+
+    // After a stop what arrived is unknown: nothing more is typed until the next dictation starts afresh.
+    void stopDropsTheRestUntilReset()
+    {
+        RecordingInput input;
+        LiveTyper typer(input);
+        typer.show(u"Hallo"_s);
+        typer.stop();
+        typer.show(u"Hallo Welt"_s);
+        QCOMPARE(input.calls, (QStringList{u"Hallo"_s, u"✕"_s}));
+        typer.reset();
+        typer.show(u"Neu"_s);
+        QCOMPARE(input.calls.last(), u"Neu"_s);
     }
 
     // ---- clipboard fallback ----

@@ -8,12 +8,19 @@
 #include "support/ClickTarget.h"
 #include "support/FakeLoginItem.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef Status
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -136,6 +143,98 @@ private Q_SLOTS:
         QVERIFY(overlay().shapes().isEmpty());
     }
 
+    // Sizes are clamped like the other numbers: a huge circle once crashed the software renderer
+    // (stack smashing in the driver), a larger one left its render thread spinning with Pello waiting on it.
+    void hugeShapesStayNearTheScreen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("size");
+        for (const char *kind : {"circle", "highlight"}) {
+            for (const double size : {1e5, 1e29, 1e308, -1e308})
+                QTest::addRow("%s %g", kind, size) << QString::fromLatin1(kind) << size;
+        }
+    }
+    void hugeShapesStayNearTheScreen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, size);
+        const QJsonObject ok{{u"ok"_s, true}};
+        QCOMPARE(call(u"pello.ui."_s + kind, {{u"x"_s, 0.5}, {u"y"_s, 0.5}, {u"w"_s, size}, {u"h"_s, size}}), ok);
+        const QSizeF s = screen();
+        const QRectF rect = overlay().shapes().last().rect.normalized();
+        QVERIFY2(rect.width() <= 2 * s.width() && rect.height() <= 2 * s.height(),
+                 qPrintable(u"%1 × %2"_s.arg(rect.width()).arg(rect.height())));
+        // It is drawn, and Pello goes on answering.
+        QQuickWindow *window = m_delegate->overlay()->window();
+        QVERIFY(window && window->isVisible());
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        QVERIFY(frames.wait(5000));
+        QCOMPARE(call(u"pello.ui.clear"_s), ok);
+    }
+
+    // A long text, most of it outside the keyboard layout, types without holding up the event loop (the
+    // notch animates on it, the microphone and Escape are read on it), and Escape stops it mid-text.
+    void escapeStopsLongTyping()
+    {
+        ClickTarget target;
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        target.requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &target);
+
+        QString text;
+        for (int i = 0; i < 2000; ++i)
+            text += i % 6 == 5 ? QChar(u' ') : QChar(char16_t(0x4e00 + (i * 37) % 600));
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 worstGap = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            worstGap = std::max(worstGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticker.start(5);
+
+        const int id = m_agent->send({{u"cmd"_s, u"perform_rpc"_s},
+                                      {u"destination"_s, u"user"_s},
+                                      {u"method"_s, u"pello.computer.type"_s},
+                                      {u"payload"_s, payload({{u"text"_s, text}})},
+                                      {u"timeout_ms"_s, 30000}});
+        QTRY_VERIFY(!target.typed.isEmpty());
+        QTest::qWait(100);
+
+        // Escape as the user presses it, held for a moment.
+        Display *dpy = XOpenDisplay(nullptr);
+        QVERIFY(dpy);
+        const auto closeDisplay = qScopeGuard([dpy] { XCloseDisplay(dpy); });
+        const KeyCode escape = XKeysymToKeycode(dpy, XK_Escape);
+        XTestFakeKeyEvent(dpy, escape, True, CurrentTime);
+        XSync(dpy, False);
+        const qint64 pressed = clock.elapsed();
+        QTest::qWait(40);
+        XTestFakeKeyEvent(dpy, escape, False, CurrentTime);
+        XSync(dpy, False);
+
+        QTest::qWait(int(std::max<qint64>(0, pressed + 100 - clock.elapsed())));
+        const qsizetype arrivedSoon = target.typed.size();
+        const std::optional<QJsonObject> done = m_agent->waitDone(id, 30s);
+        QVERIFY(done && done->value(u"ok"_s).toBool());
+        QCOMPARE(json(done->value(u"response"_s).toString()),
+                 (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"stopped"_s}}));
+        QTest::qWait(500);
+        ticker.stop();
+        QVERIFY2(target.typed.size() == arrivedSoon,
+                 qPrintable(u"%1 characters within 100 ms of Escape, %2 in the end"_s.arg(arrivedSoon)
+                                .arg(target.typed.size())));
+        QVERIFY(target.typed.size() < text.size());
+        // A blocked loop stood still for seconds; drawing a frame on the software renderer alone may take
+        // a tenth of one.
+        QVERIFY2(worstGap < 250, qPrintable(u"the event loop stood still for %1 ms"_s.arg(worstGap)));
+    }
+
     void noticesExpireByText()
     {
         PelloState &state = m_delegate->state();
@@ -175,10 +274,11 @@ private Q_SLOTS:
         QCOMPARE(call(u"pello.computer.type"_s, {{u"text"_s, text}}), (QJsonObject{{u"ok"_s, true}}));
         QTRY_COMPARE(target.typed, text);
 
+        // "cmd" is the shortcut key: Control on Linux.
         QCOMPARE(call(u"pello.computer.key"_s, {{u"keys"_s, u"cmd + shift + t"_s}}), (QJsonObject{{u"ok"_s, true}}));
         QTRY_VERIFY(!target.keys.isEmpty() && target.keys.last().key == Qt::Key_T);
-        QCOMPARE(target.keys.last().modifiers & (Qt::MetaModifier | Qt::ShiftModifier),
-                 Qt::MetaModifier | Qt::ShiftModifier);
+        QCOMPARE(target.keys.last().modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier),
+                 Qt::ControlModifier | Qt::ShiftModifier);
 
         QCOMPARE(call(u"pello.computer.open_app"_s, {{u"name"_s, u"Gibt es nicht 4711"_s}}),
                  (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"app_not_found"_s}}));

@@ -2,14 +2,21 @@
 // was meant, umlauts, ß, emoji and corrections included, with the keyboard mapping left as it was.
 #include "conversation/LiveTyper.h"
 #include "conversation/TextInserter.h"
+#include "input/PushToTalkSampler.h"
+#include "platform/x11/X11KeyState.h"
 #include "platform/x11/X11TextInput.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -137,6 +144,75 @@ private slots:
         XTestFakeKeyEvent(m_dpy, control, False, CurrentTime);
         XSync(m_dpy, False);
         QVERIFY(stillDown);
+    }
+
+    // A dictation typed live while the user holds Control: the typer lets go of Control around each burst
+    // of keys, and the push-to-talk sampler must not read that as the user letting go. Five seconds of
+    // updates, umlauts outside the layout (so bursts come with keymap changes), and corrections,
+    // some of the whole text: long bursts of Backspace that the server takes in several reads.
+    void heldControlOutlastsLiveTyping()
+    {
+        clearField();
+        auto lifted = std::make_shared<platform::x11::LiftedKeys>();
+        PushToTalkSampler sampler(std::make_unique<platform::X11KeyState>(QString(), lifted));
+        QStringList events;
+        PushToTalkHotkey &hotkey = sampler.hotkey();
+        hotkey.onPress = [&](PushToTalkHotkey::Mode) { events << u"press"_s; };
+        hotkey.onRelease = [&](PushToTalkHotkey::Mode) { events << u"release"_s; };
+        hotkey.onAbort = [&](PushToTalkHotkey::Mode) { events << u"abort"_s; };
+        platform::X11TextInput input(QString(), lifted);
+        LiveTyper typer(input);
+
+        const KeyCode control = XKeysymToKeycode(m_dpy, XK_Control_L);
+        XTestFakeKeyEvent(m_dpy, control, True, CurrentTime);
+        XSync(m_dpy, False);
+        const auto releaseControl = qScopeGuard([&] {
+            XTestFakeKeyEvent(m_dpy, control, False, CurrentTime);
+            XSync(m_dpy, False);
+        });
+        QTRY_COMPARE(events, QStringList{u"press"_s});
+        // Besides the 60 Hz sampler, a reader as fast as the server answers: a gap would show up there.
+        std::atomic<bool> watching = true;
+        std::atomic<int> upReadings = 0;
+        std::thread watcher([&] {
+            platform::X11KeyState keys(QString(), lifted);
+            while (watching) {
+                keys.refresh();
+                if (!keys.isKeyDown(platform::keycode::control))
+                    ++upReadings;
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+        const auto stopWatching = qScopeGuard([&] {
+            watching = false;
+            watcher.join();
+        });
+
+        const QString words[] = {u"Grüße"_s, u"schöne"_s, u"Käse"_s, u"über"_s, u"Größe"_s, u"für"_s, u"10 €"_s};
+        QStringList said;
+        QString text;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; clock.elapsed() < 5000; ++i) {
+            said << words[i % std::size(words)];
+            if (i % 7 == 6)
+                said.last() = u"Straße"_s; // the recognition revises its last word
+            if (i % 4 == 3)
+                said.first() = said.first() == u"Grüße" ? u"Grüezi"_s : u"Grüße"_s; // and now and then its first
+            text = said.join(u' ');
+            typer.show(text);
+            QTest::qWait(15);
+            QCOMPARE(events, QStringList{u"press"_s});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!input.isBusy(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(events, QStringList{u"press"_s});
+        QCOMPARE(upReadings.load(), 0);
+
+        XTestFakeKeyEvent(m_dpy, control, False, CurrentTime);
+        XSync(m_dpy, False);
+        QTRY_COMPARE(events, (QStringList{u"press"_s, u"release"_s}));
+        QTRY_COMPARE(fieldText(), text);
     }
 
     void pastesAndRestoresClipboard()

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSslConfiguration>
+#include <QStringDecoder>
 #include <QSysInfo>
 #include <QUrlQuery>
 
@@ -131,7 +132,10 @@ QCoro::Task<QJsonValue> AccountClient::request(QByteArray method, QString path, 
     qCDebug(lcAccount).noquote() << method << path.section(u'?', 0, 0) << status << elapsed.elapsed() << "ms";
 
     QJsonValue parsed;
-    if (!*oversized) {
+    // Qt's reader would let broken UTF-8 through as replacement characters; such a body is no JSON.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)utf8.decode(*received);
+    if (!*oversized && !utf8.hasError()) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(*received, &error);
         if (error.error == QJsonParseError::NoError) {

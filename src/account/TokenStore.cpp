@@ -8,15 +8,24 @@
 #include <memory>
 
 namespace {
-// Runs a keyring job to its end; the job may finish inside start() (no keyring at all), before any
-// awaiter would be connected.
-QCoro::Task<> finish(QKeychain::Job *job)
+// A keyring that never answers (a prompt nobody can see, a hung service) must not hold up every backend
+// request: past this the job counts as failed, and deleting it lets QtKeychain's queue go on.
+constexpr std::chrono::seconds jobTimeout{10};
+
+// Runs a keyring job to its end; false when it did not finish in time. The job may finish inside start()
+// (no keyring at all), before any awaiter would be connected.
+QCoro::Task<bool> finish(QKeychain::Job *job)
 {
     bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    const QMetaObject::Connection flag
+        = QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
     job->start();
     if (!finished)
-        co_await qCoro(job, &QKeychain::Job::finished);
+        co_await qCoro(job, &QKeychain::Job::finished, jobTimeout);
+    QObject::disconnect(flag); // the job may outlive this frame
+    if (!finished)
+        qCWarning(lcAccount) << "the keyring did not answer within" << jobTimeout.count() << "s";
+    co_return finished;
 }
 } // namespace
 
@@ -32,7 +41,8 @@ QCoro::Task<std::optional<QString>> KeychainTokenStore::token(QString server)
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(server);
-    co_await finish(job.get());
+    if (!co_await finish(job.get()))
+        co_return std::nullopt;
     if (job->error() != QKeychain::NoError) {
         if (job->error() != QKeychain::EntryNotFound)
             qCWarning(lcAccount) << "keyring read failed:" << job->errorString();
@@ -50,9 +60,10 @@ QCoro::Task<bool> KeychainTokenStore::setToken(std::optional<QString> token, QSt
     remove->setAutoDelete(false);
     remove->setInsecureFallback(false);
     remove->setKey(server);
-    co_await finish(remove.get());
-    const bool removed = remove->error() == QKeychain::NoError || remove->error() == QKeychain::EntryNotFound;
-    if (!removed)
+    const bool answered = co_await finish(remove.get());
+    const bool removed
+        = answered && (remove->error() == QKeychain::NoError || remove->error() == QKeychain::EntryNotFound);
+    if (answered && !removed)
         qCWarning(lcAccount) << "keyring delete failed:" << remove->errorString();
     if (!token)
         co_return removed;
@@ -62,7 +73,8 @@ QCoro::Task<bool> KeychainTokenStore::setToken(std::optional<QString> token, QSt
     write->setInsecureFallback(false);
     write->setKey(server);
     write->setTextData(*token);
-    co_await finish(write.get());
+    if (!co_await finish(write.get()))
+        co_return false;
     if (write->error() != QKeychain::NoError) {
         qCWarning(lcAccount) << "keyring write failed:" << write->errorString();
         co_return false;

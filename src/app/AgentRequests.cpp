@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +31,14 @@ double numberOr0(const QJsonObject &arguments, const QString &key)
 
 double clamp01(double value)
 {
-    return std::clamp(value, 0.0, 1.0);
+    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+}
+
+// A width or height in screens. Its corner lies on the screen, so one screen reaches the far edge; more
+// only draws off screen, and a huge one crashes or hangs the software renderer. The sign is kept.
+double clampExtent(double value)
+{
+    return std::isnan(value) ? 0.0 : std::clamp(value, -1.0, 1.0);
 }
 
 QCoro::Task<QJsonObject> uiRequest(QPointer<AppDelegate> delegate, QString name, QJsonObject arguments)
@@ -99,12 +107,12 @@ QJsonObject AppDelegate::handleUI(const QString &name, const QJsonObject &argume
         return AgentProtocol::text(arguments, key).value_or(fallback);
     };
     auto number = [&](const QString &key) { return numberOr0(arguments, key); };
-    // A rectangle in fractions of the screen: the corner clamped onto it, the size as given.
+    // A rectangle in fractions of the screen: the corner clamped onto it, the size to one screen either way.
     auto screenRect = [&] {
         m_overlay->ensureVisible();
         const QSizeF screen = m_overlay->screenFrame().size();
         return QRectF(clamp01(number(u"x"_s)) * screen.width(), clamp01(number(u"y"_s)) * screen.height(),
-                      number(u"w"_s) * screen.width(), number(u"h"_s) * screen.height());
+                      clampExtent(number(u"w"_s)) * screen.width(), clampExtent(number(u"h"_s)) * screen.height());
     };
 
     if (name == u"point") {
@@ -172,8 +180,10 @@ QCoro::Task<> pollResults(QPointer<AppDelegate> delegate, TaskResults *source, s
 {
     const QList<TaskResult> results = co_await source->newResults();
     // Only the first of a batch is shown.
-    if (delegate && !results.isEmpty())
+    if (delegate && !results.isEmpty()) {
+        qCInfo(lcApp) << "task result shown," << results.size() << "new";
         delegate->showNotice(results.first().taskTitle, results.first().text, duration);
+    }
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "livekit/LiveKitRoom.h"
 #include "notch/NotchPreview.h"
 #include "notch/NotchWindowController.h"
+#include "platform/InputDevices.h"
 #include "panel/Fonts.h"
 #include "tools/DesignSnapshots.h"
 
@@ -54,9 +55,10 @@ AppDelegate::Services AppDelegate::platformServices()
     services.loginItem = platform::createLoginItem();
     services.permissions = platform::createPermissionService();
     services.screenCapture = platform::createScreenCapture();
-    services.textInput = platform::createTextInput();
-    services.keyState = platform::createKeyState();
-    services.syntheticInput = platform::createSyntheticInput();
+    platform::InputDevices input = platform::createInputDevices();
+    services.textInput = std::move(input.text);
+    services.keyState = std::move(input.keys);
+    services.syntheticInput = std::move(input.synthetic);
     services.appLauncher = platform::createAppLauncher();
     return services;
 }
@@ -350,7 +352,7 @@ AppDelegate::EscapeAction AppDelegate::handleEscape()
         m_state.setNotice(std::nullopt);
         return EscapeAction::ClearNotice;
     }
-    if (m_state.isBusy() || m_state.pointer()) {
+    if (m_state.isBusy() || m_state.pointer() || (m_conversation && m_conversation->isTyping())) {
         m_conversation->stop();
         return EscapeAction::Stop;
     }

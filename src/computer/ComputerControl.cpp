@@ -7,9 +7,11 @@
 #include "platform/KeyState.h"
 #include "platform/PermissionService.h"
 
-#include <QCoro/QCoroTimer>
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QJsonValue>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -77,13 +79,21 @@ ComputerControl::ComputerControl(CursorOverlay &overlay, std::unique_ptr<platfor
     , m_permissions(permissions)
     , m_timing(timing)
 {
+    // Quitting in the middle of a drag must not leave the button held for the whole desktop.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_input->releaseAll(); });
 }
 
-ComputerControl::~ComputerControl() = default;
+ComputerControl::~ComputerControl()
+{
+    m_input->releaseAll();
+}
 
 void ComputerControl::setStopped(bool stopped)
 {
     m_stopped = stopped;
+    if (stopped)
+        m_input->cancelTyping();
 }
 
 QString ComputerControl::reason(Failure failure)
@@ -136,7 +146,7 @@ QCoro::Task<ComputerControl::Result> ComputerControl::perform(QString name, QJso
     if (name == u"drag")
         co_return co_await drag(std::move(arguments));
     if (name == u"type")
-        co_return type(arguments);
+        co_return co_await type(std::move(arguments));
     if (name == u"key") {
         const std::optional<QString> keys = text(arguments, u"keys"_s);
         co_return keys ? press(*keys) : Failure::invalidArguments;
@@ -160,7 +170,12 @@ QPointF ComputerControl::localPoint(double x, double y) const
 
 QCoro::Task<> ComputerControl::sleep(std::chrono::milliseconds duration)
 {
-    co_await QCoro::sleepFor(duration);
+    // A coarse timer may fire 5 % early: a 10 s wait would end after 9.5 s.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(&timer, &QTimer::timeout);
 }
 
 QCoro::Task<ComputerControl::Result> ComputerControl::move(QJsonObject arguments)
@@ -222,19 +237,27 @@ QCoro::Task<ComputerControl::Result> ComputerControl::drag(QJsonObject arguments
     co_await m_overlay.moveCursor(a, std::nullopt);
     if (!self)
         co_return Failure::failed;
+    // As with a click: no button goes down once the user has stopped the agent.
+    if (m_stopped)
+        co_return Failure::stopped;
     const QPointF ga = m_overlay.globalPoint(a);
     const QPointF gb = m_overlay.globalPoint(b);
     m_input->mouseButton(platform::SyntheticInput::Button::left, true, ga, 1);
+    QPointF at = ga;
     for (int i = 1; i <= dragSteps; ++i) {
         const double t = double(i) / dragSteps;
-        m_input->dragMouse(ga + (gb - ga) * t);
+        at = ga + (gb - ga) * t;
+        m_input->dragMouse(at);
         m_overlay.setCursor(a + (b - a) * t);
         co_await sleep(m_timing.dragStep);
         if (!self)
             co_return Failure::failed;
+        // A stop lets go of the button where the drag has got to, rather than carrying on.
+        if (m_stopped)
+            break;
     }
-    m_input->mouseButton(platform::SyntheticInput::Button::left, false, gb, 1);
-    co_return std::nullopt;
+    m_input->mouseButton(platform::SyntheticInput::Button::left, false, at, 1);
+    co_return m_stopped ? Result(Failure::stopped) : std::nullopt;
 }
 
 QStringList ComputerControl::typingPieces(const QString &text, int maxUnits)
@@ -242,14 +265,22 @@ QStringList ComputerControl::typingPieces(const QString &text, int maxUnits)
     return LiveTyper::pieces(text, maxUnits);
 }
 
-ComputerControl::Result ComputerControl::type(const QJsonObject &arguments)
+QCoro::Task<ComputerControl::Result> ComputerControl::type(QJsonObject arguments)
 {
     const std::optional<QString> content = text(arguments, u"text"_s);
     if (!content)
-        return Failure::invalidArguments;
-    for (const QString &piece : typingPieces(*content))
+        co_return Failure::invalidArguments;
+    const QStringList pieces = typingPieces(*content);
+    if (pieces.isEmpty())
+        co_return std::nullopt;
+    for (const QString &piece : pieces)
         m_input->typeText(piece);
-    return std::nullopt;
+    // The text goes out in the background; a stop cuts it short between two keys.
+    QPointer<ComputerControl> self(this);
+    const bool typed = co_await m_input->textTyped();
+    if (!self)
+        co_return Failure::failed;
+    co_return typed ? std::nullopt : Result(Failure::stopped);
 }
 
 std::optional<quint16> ComputerControl::keyCode(const QString &name)

@@ -24,6 +24,8 @@ class PermissionService;
 
 // Carries out the agent's computer actions ("pello.computer.*"): mouse moves, clicks and drags shown by the
 // overlay's cursor first, typing, key chords, scrolling, opening applications and web pages, waiting.
+// A stop cuts typing short and lets go of a drag's button where it has got to; quitting lets go of
+// whatever is still held.
 class ComputerControl : public QObject, public ComputerStop
 {
     Q_OBJECT
@@ -99,7 +101,7 @@ private:
     QCoro::Task<Result> openApp(QJsonObject arguments);
     QCoro::Task<Result> openUrl(QJsonObject arguments);
     QCoro::Task<Result> wait(QJsonObject arguments);
-    Result type(const QJsonObject &arguments);
+    QCoro::Task<Result> type(QJsonObject arguments);
     Result press(const QString &keys);
 
     // The overlay-local point of agent fractions (the overlay already brought onto its screen).

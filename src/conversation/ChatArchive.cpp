@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -59,7 +60,10 @@ double secondsSinceReferenceDate(const QDateTime &date)
 
 QDateTime dateFromReferenceSeconds(double seconds)
 {
-    return referenceDate.addMSecs(qint64(std::llround(seconds * 1000.0)));
+    // About ±31,700 years: far beyond any real date, and well inside what the conversion and QDateTime hold.
+    constexpr double limit = 1e12;
+    const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(seconds, -limit, limit);
+    return referenceDate.addMSecs(qint64(std::llround(bounded * 1000.0)));
 }
 
 QList<ChatTurn> load(bool enabled, const QString &path)

@@ -234,6 +234,7 @@ void Conversation::stop()
     m_state.setActing(false);
     if (m_computer)
         m_computer->setStopped(true);
+    m_dictation.stopTyping();
     if (m_overlay)
         m_overlay->clear();
     runStopSpeaking();

@@ -49,6 +49,8 @@ public:
     void requestPermissions();
 
     [[nodiscard]] VoiceClient &voice() { return *m_voice; }
+    // Dictated text is still being typed (after the keys were let go, a long text takes a while).
+    [[nodiscard]] bool isTyping() const { return m_dictation.isTyping(); }
 
     // The German text of a dictation that could only be put on the clipboard.
     static QString copiedOnlyText();

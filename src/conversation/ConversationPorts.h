@@ -40,6 +40,11 @@ public:
     // Without typing rights: puts the text on the clipboard and pastes it; false when it stays on
     // the clipboard only.
     virtual bool insert(const QString &text) = 0;
+    // The user stopped: the text not typed yet is dropped, and nothing more is typed until the next
+    // dictation resets.
+    virtual void stopTyping() = 0;
+    // Whether typed text is still going out.
+    [[nodiscard]] virtual bool isTyping() const = 0;
 };
 
 // The start and stop sounds, "Tink" and "Pop".

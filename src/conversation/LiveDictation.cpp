@@ -10,3 +10,8 @@ LiveDictation::LiveDictation(std::unique_ptr<platform::TextInput> input, QClipbo
 }
 
 LiveDictation::~LiveDictation() = default;
+
+bool LiveDictation::isTyping() const
+{
+    return m_input->isBusy();
+}

@@ -20,6 +20,8 @@ public:
     void resetTyped() override { m_typer.reset(); }
     void show(const QString &text) override { m_typer.show(text); }
     bool insert(const QString &text) override { return m_inserter.insert(text) == TextInserter::Result::pasted; }
+    void stopTyping() override { m_typer.stop(); }
+    [[nodiscard]] bool isTyping() const override;
 
 private:
     std::unique_ptr<platform::TextInput> m_input;

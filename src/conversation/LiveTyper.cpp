@@ -16,11 +16,18 @@ LiveTyper::LiveTyper(platform::TextInput &input, Backspace backspace)
 void LiveTyper::reset()
 {
     m_typed.clear();
+    m_stopped = false;
+}
+
+void LiveTyper::stop()
+{
+    m_stopped = true;
+    m_input.cancel();
 }
 
 void LiveTyper::show(const QString &text)
 {
-    if (!m_input.isAvailable())
+    if (m_stopped || !m_input.isAvailable())
         return;
     QStringList wanted = graphemes(text);
     qsizetype common = 0;

@@ -25,10 +25,13 @@ public:
     explicit LiveTyper(platform::TextInput &input, Backspace backspace = Backspace::perCodePoint);
 
     // Makes the focused application's text end with `text` instead of what was typed before. Does
-    // nothing while synthetic input is unavailable (`typed` stays as it is).
+    // nothing while synthetic input is unavailable (`typed` stays as it is) or after `stop`.
     void show(const QString &text);
     // A new dictation types from scratch.
     void reset();
+    // Drops what has not been typed yet and types nothing more until `reset`: what arrived is no longer
+    // known, so later differences would be taken from the wrong text.
+    void stop();
     // What this typer has typed during the current dictation, one grapheme cluster per entry.
     [[nodiscard]] const QStringList &typed() const { return m_typed; }
 
@@ -41,4 +44,5 @@ private:
     platform::TextInput &m_input;
     Backspace m_backspace;
     QStringList m_typed;
+    bool m_stopped = false;
 };

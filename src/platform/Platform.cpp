@@ -2,6 +2,7 @@
 // PELLO_PLATFORM=null asks for the headless stand-ins (tests, CI without a display).
 #include "AppLauncher.h"
 #include "DataFolder.h"
+#include "InputDevices.h"
 #include "KeyState.h"
 #include "LoginItem.h"
 #include "PermissionService.h"
@@ -64,6 +65,14 @@ std::unique_ptr<SyntheticInput> createSyntheticInput()
     return create<SyntheticInput, NullSyntheticInput, X11SyntheticInput>();
 }
 std::unique_ptr<AppLauncher> createAppLauncher() { return create<AppLauncher, NullAppLauncher, XdgAppLauncher>(); }
+InputDevices createInputDevices()
+{
+    if (useNull())
+        return {createKeyState(), createTextInput(), createSyntheticInput()};
+    auto lifted = std::make_shared<x11::LiftedKeys>();
+    return {std::make_unique<X11KeyState>(QString(), lifted), std::make_unique<X11TextInput>(QString(), lifted),
+            std::make_unique<X11SyntheticInput>(QString(), lifted)};
+}
 #else
 std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
 std::unique_ptr<LoginItem> createLoginItem() { return std::make_unique<NullLoginItem>(); }
@@ -73,6 +82,7 @@ std::unique_ptr<KeyState> createKeyState() { return std::make_unique<NullKeyStat
 std::unique_ptr<TextInput> createTextInput() { return std::make_unique<NullTextInput>(); }
 std::unique_ptr<SyntheticInput> createSyntheticInput() { return std::make_unique<NullSyntheticInput>(); }
 std::unique_ptr<AppLauncher> createAppLauncher() { return std::make_unique<NullAppLauncher>(); }
+InputDevices createInputDevices() { return {createKeyState(), createTextInput(), createSyntheticInput()}; }
 #endif
 
 } // namespace platform

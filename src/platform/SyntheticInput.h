@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QPointF>
 #include <QString>
 #include <QtGlobal>
@@ -28,10 +29,20 @@ public:
     // One scroll in pixels: positive `vertical` scrolls up (towards the top), positive `horizontal`
     // left, as a wheel turned away from the user or to the left.
     virtual void scroll(int vertical, int horizontal) = 0;
-    // Types one piece of text exactly as given (a few dozen UTF-16 units at most).
+    // Types one piece of text exactly as given (a few dozen UTF-16 units at most). The text may go out
+    // in the background, after this returns: `textTyped` tells when it has.
     virtual void typeText(const QString &text) = 0;
     // A key by macOS virtual key code, with the `modifier` flags of KeyState.h held around it.
     virtual void key(quint16 code, quint64 modifiers, bool down) = 0;
+
+    // Resumes once all text handed to `typeText` so far has gone out: true, or false when `cancelTyping`
+    // dropped some of it.
+    virtual QCoro::Task<bool> textTyped() { co_return true; }
+    // Drops the text not typed yet; the text being typed stops between two keys.
+    virtual void cancelTyping() {}
+    // Lets go of every key and mouse button these events hold down (a drag's button) and drops the text
+    // not typed yet: for quitting in the middle of an action.
+    virtual void releaseAll() {}
 };
 
 [[nodiscard]] std::unique_ptr<SyntheticInput> createSyntheticInput();

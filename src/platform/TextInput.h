@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <Qt>
 
@@ -10,6 +11,9 @@ namespace platform {
 // Synthetic keyboard input into whichever window has keyboard focus. Every key goes out with the user's
 // held modifiers cleared, so text typed while Control is down (a dictation) is not read as shortcuts;
 // the held keys are down again afterwards.
+//
+// Keys may go out in the background, in the order they were handed over: none of the calls below waits
+// for them, so a long text never holds up the caller's thread.
 class TextInput
 {
 public:
@@ -24,6 +28,13 @@ public:
     virtual void pressBackspace(int count) = 0;
     // Presses the chord `modifiers` + `key` (a character of the layout, such as u'v') and releases it.
     virtual void pressChord(Qt::KeyboardModifiers modifiers, char32_t key) = 0;
+
+    // Drops every key not yet gone out; a text being typed stops between two keys. Nothing stays pressed.
+    virtual void cancel() {}
+    // Whether keys handed over are still going out.
+    [[nodiscard]] virtual bool isBusy() const { return false; }
+    // Resumes once everything handed over so far has gone out: true, or false when `cancel` dropped some.
+    virtual QCoro::Task<bool> finished() { co_return true; }
 };
 
 [[nodiscard]] std::unique_ptr<TextInput> createTextInput();

@@ -154,8 +154,9 @@ QUrl Backend::origin() const
 }
 
 namespace {
-// One request to the backend's test endpoints, trusting its own CA.
-bool send(const QUrl &url, const QByteArray &method, const QJsonObject &body)
+// One request to the backend, trusting its own CA; the status and the parsed answer.
+std::pair<int, QJsonValue> send(const QUrl &url, const QByteArray &method, const QJsonObject &body,
+                                const QString &token = {})
 {
     QNetworkAccessManager network;
     QNetworkRequest request(url);
@@ -163,14 +164,28 @@ bool send(const QUrl &url, const QByteArray &method, const QJsonObject &body)
     tls.addCaCertificates(Backend::caFile());
     request.setSslConfiguration(tls);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    std::unique_ptr<QNetworkReply> reply(
-        network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(
+        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact)));
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
-        return false;
+        return {0, {}};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status < 300;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    return {status, document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object())};
+}
+
+bool succeeded(const std::pair<int, QJsonValue> &answer)
+{
+    return answer.first >= 200 && answer.first < 300;
 }
 } // namespace
+
+QJsonValue Backend::request(const QByteArray &method, const QString &path, const QJsonObject &body,
+                            const QString &token)
+{
+    return send(origin().resolved(QUrl(path)), method, body, token).second;
+}
 
 bool Backend::fault(const QString &path, int status, const QByteArray &body, const QString &contentType, bool hang,
                     int times)
@@ -179,12 +194,12 @@ bool Backend::fault(const QString &path, int status, const QByteArray &body, con
                       {u"hang"_s, hang}, {u"times"_s, times}};
     if (!contentType.isEmpty())
         fault.insert(u"content_type"_s, contentType);
-    return send(origin().resolved(QUrl(u"/__test__/fault"_s)), "POST", fault);
+    return succeeded(send(origin().resolved(QUrl(u"/__test__/fault"_s)), "POST", fault));
 }
 
 bool Backend::clearFaults()
 {
-    return send(origin().resolved(QUrl(u"/__test__/faults"_s)), "DELETE", {});
+    return succeeded(send(origin().resolved(QUrl(u"/__test__/faults"_s)), "DELETE", {}));
 }
 
 } // namespace rig

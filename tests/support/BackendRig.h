@@ -3,6 +3,7 @@
 #include "LiveKitRig.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -75,6 +76,9 @@ public:
     bool fault(const QString &path, int status, const QByteArray &body, const QString &contentType = {},
                bool hang = false, int times = 1);
     bool clearFaults();
+    // One request to the backend (as the user of `token`, when given): the parsed answer, or undefined.
+    QJsonValue request(const QByteArray &method, const QString &path, const QJsonObject &body = {},
+                       const QString &token = {});
 
 private:
     QTemporaryDir m_dir;

@@ -45,8 +45,9 @@ struct X11KeyState::Connection
     }
 };
 
-X11KeyState::X11KeyState(QString display)
+X11KeyState::X11KeyState(QString display, std::shared_ptr<x11::LiftedKeys> lifted)
     : m_x(std::make_unique<Connection>())
+    , m_lifted(std::move(lifted))
 {
     const QByteArray name = display.toLocal8Bit();
     m_x->dpy = XOpenDisplay(display.isEmpty() ? nullptr : name.constData());
@@ -111,7 +112,13 @@ void X11KeyState::refresh()
 {
     if (!m_x->dpy)
         return;
+    const x11::LiftedKeys::Reading before = m_lifted ? m_lifted->begin() : x11::LiftedKeys::Reading{};
     XQueryKeymap(m_x->dpy, reinterpret_cast<char *>(m_keymap.data()));
+    if (m_lifted) {
+        const x11::LiftedKeys::Mask held = m_lifted->heldSince(before);
+        for (std::size_t i = 0; i < m_keymap.size(); ++i)
+            m_keymap[i] |= held[i];
+    }
     // A press queued behind the keymap's reply may be newer than the reading: look again soon, in case the
     // sampler goes to rest on this reading.
     if (drainEvents() && m_x->wake)

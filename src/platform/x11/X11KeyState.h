@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeyState.h"
+#include "platform/x11/X11LiftedKeys.h"
 
 #include <QString>
 
@@ -13,12 +14,13 @@ namespace platform {
 // samples never queue behind the GUI's requests. Keys are matched to macOS codes through their keysyms,
 // resolved to keycodes once at construction; a later change of the keyboard layout is not followed.
 // XInput 2 raw key and button presses tell a resting sampler when to look again, and are remembered until
-// the next reading: a tap, a click or a wheel step between two samples still counts as other input.
+// the next reading: a tap, a click or a wheel step between two samples still counts as other input. Keys that
+// synthetic typing lets go of for a moment on the user's behalf (`lifted`) read as held.
 class X11KeyState : public KeyState
 {
 public:
     // `display` empty: $DISPLAY. Without a display every key and button reads as up.
-    explicit X11KeyState(QString display = {});
+    explicit X11KeyState(QString display = {}, std::shared_ptr<x11::LiftedKeys> lifted = {});
     ~X11KeyState() override;
     X11KeyState(const X11KeyState &) = delete;
     X11KeyState &operator=(const X11KeyState &) = delete;
@@ -44,6 +46,7 @@ private:
     bool drainEvents();
 
     std::unique_ptr<Connection> m_x;
+    std::shared_ptr<x11::LiftedKeys> m_lifted;
     KeycodeMask m_keymap{};
     // Raw presses read since the last refresh, and those the last refresh took over.
     KeycodeMask m_pressedPending{};

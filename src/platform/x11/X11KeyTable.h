@@ -10,8 +10,8 @@ namespace platform::x11 {
 // The macOS keys the portable code names, by the keysyms X puts on the same keys: the modifiers the
 // push-to-talk detector watches and the keys the agent presses. Keys match by symbol, not by position,
 // so "z" is the key that types z on any layout. Function (63) has no X keysym: laptops handle Fn in
-// firmware. The right Option key is AltGr on many layouts. The left key of each modifier comes first:
-// synthetic chords hold that one.
+// firmware. The right Option key is AltGr on many layouts. These are physical keys as the user holds them;
+// the agent's chords map their modifier names on their own (X11SyntheticInput: Command holds Control).
 struct KeyMapping
 {
     quint16 code;

@@ -39,9 +39,9 @@ struct X11SyntheticInput::Connection
     void flush() { XFlush(dpy); }
 };
 
-X11SyntheticInput::X11SyntheticInput(QString display)
+X11SyntheticInput::X11SyntheticInput(QString display, std::shared_ptr<x11::LiftedKeys> lifted)
     : m_x(std::make_unique<Connection>())
-    , m_text(display)
+    , m_text(display, std::move(lifted))
 {
     const QByteArray name = display.toLocal8Bit();
     m_x->dpy = XOpenDisplay(display.isEmpty() ? nullptr : name.constData());
@@ -55,7 +55,10 @@ X11SyntheticInput::X11SyntheticInput(QString display)
         qCWarning(lcComputer) << "no XTest extension: the agent's mouse and key actions go nowhere";
 }
 
-X11SyntheticInput::~X11SyntheticInput() = default;
+X11SyntheticInput::~X11SyntheticInput()
+{
+    releaseAll();
+}
 
 bool X11SyntheticInput::isAvailable() const
 {
@@ -76,8 +79,12 @@ void X11SyntheticInput::mouseButton(Button button, bool down, QPointF at, int /*
         return;
     // The pointer is already there unless another client moved it meanwhile; the press must land here.
     m_x->motion(at);
-    XTestFakeButtonEvent(m_x->dpy, button == Button::right ? Button3 : Button1, down ? True : False, CurrentTime);
+    const unsigned number = button == Button::right ? Button3 : Button1;
+    XTestFakeButtonEvent(m_x->dpy, number, down ? True : False, CurrentTime);
     m_x->flush();
+    m_heldButtons.removeAll(number);
+    if (down)
+        m_heldButtons.append(number);
 }
 
 void X11SyntheticInput::dragMouse(QPointF to)
@@ -114,6 +121,32 @@ void X11SyntheticInput::typeText(const QString &text)
     m_text.typeText(text);
 }
 
+QCoro::Task<bool> X11SyntheticInput::textTyped()
+{
+    return m_text.finished();
+}
+
+void X11SyntheticInput::cancelTyping()
+{
+    m_text.cancel();
+}
+
+void X11SyntheticInput::releaseAll()
+{
+    m_text.cancel();
+    if (!m_x->usable() || (m_heldButtons.isEmpty() && m_heldKeys.isEmpty()))
+        return;
+    for (auto it = m_heldKeys.rbegin(); it != m_heldKeys.rend(); ++it)
+        XTestFakeKeyEvent(m_x->dpy, *it, False, CurrentTime);
+    for (const unsigned button : std::as_const(m_heldButtons))
+        XTestFakeButtonEvent(m_x->dpy, button, False, CurrentTime);
+    qCInfo(lcComputer) << "released" << m_heldKeys.size() << "key(s) and" << m_heldButtons.size()
+                       << "mouse button(s) still held";
+    m_heldKeys.clear();
+    m_heldButtons.clear();
+    XSync(m_x->dpy, False);
+}
+
 void X11SyntheticInput::key(quint16 code, quint64 modifiers, bool down)
 {
     if (!m_x->usable())
@@ -127,28 +160,32 @@ void X11SyntheticInput::key(quint16 code, quint64 modifiers, bool down)
     // A symbol on the shifted level only (= on a German layout) needs Shift to come out as named.
     if (XkbKeycodeToKeysym(m_x->dpy, keycode, 0, 0) != sym && XkbKeycodeToKeysym(m_x->dpy, keycode, 0, 1) == sym)
         modifiers |= modifier::shift;
-    // The modifier keys go down before the key and up after it. Command is the Super key (Mod4), which
-    // desktops on Linux use much as macOS uses Command; Fn has no X key and is left out.
+    // The modifier keys go down before the key and up after it. Command and Control both hold Control;
+    // Fn has no X key and is left out.
     QVarLengthArray<KeyCode, 4> held;
-    for (const quint64 flag : {modifier::control, modifier::option, modifier::shift, modifier::command}) {
-        if (!(modifiers & flag))
-            continue;
-        for (const x11::KeyMapping &key : x11::keyTable) {
-            if (key.flag == flag) {
-                if (const KeyCode k = XKeysymToKeycode(m_x->dpy, key.keysyms[0]))
-                    held.append(k);
-                break;
-            }
+    const std::pair<quint64, KeySym> modifierKeys[] = {{modifier::control | modifier::command, XK_Control_L},
+                                                       {modifier::option, XK_Alt_L},
+                                                       {modifier::shift, XK_Shift_L}};
+    for (const auto &[flags, keysym] : modifierKeys) {
+        if (modifiers & flags) {
+            if (const KeyCode k = XKeysymToKeycode(m_x->dpy, keysym))
+                held.append(k);
         }
     }
     if (down) {
-        for (const KeyCode k : held)
+        for (const KeyCode k : held) {
             XTestFakeKeyEvent(m_x->dpy, k, True, CurrentTime);
+            m_heldKeys.append(k);
+        }
         XTestFakeKeyEvent(m_x->dpy, keycode, True, CurrentTime);
+        m_heldKeys.append(keycode);
     } else {
         XTestFakeKeyEvent(m_x->dpy, keycode, False, CurrentTime);
-        for (auto it = held.rbegin(); it != held.rend(); ++it)
+        m_heldKeys.removeOne(keycode);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
             XTestFakeKeyEvent(m_x->dpy, *it, False, CurrentTime);
+            m_heldKeys.removeOne(*it);
+        }
     }
     m_x->flush();
 }

@@ -3,6 +3,7 @@
 #include "platform/SyntheticInput.h"
 #include "platform/x11/X11TextInput.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -12,6 +13,9 @@ namespace platform {
 // Mouse, key and wheel events through XTest on an X connection of its own; text through X11TextInput,
 // which types characters the layout lacks. X has no click-count field: a double click is two fast
 // presses, which the receiving toolkit counts itself. Scrolling is in wheel clicks (buttons 4 to 7).
+// The agent names shortcuts the macOS way; Command is the shortcut key there, which is Control here
+// ("cmd+c" copies, "cmd+l" must not lock the screen), and Option is Alt. Keys and buttons still down
+// when it goes away are released.
 class X11SyntheticInput : public SyntheticInput
 {
 public:
@@ -21,7 +25,7 @@ public:
     static constexpr int maxWheelClicks = 200;
 
     // `display` empty: $DISPLAY.
-    explicit X11SyntheticInput(QString display = {});
+    explicit X11SyntheticInput(QString display = {}, std::shared_ptr<x11::LiftedKeys> lifted = {});
     ~X11SyntheticInput() override;
     X11SyntheticInput(const X11SyntheticInput &) = delete;
     X11SyntheticInput &operator=(const X11SyntheticInput &) = delete;
@@ -33,6 +37,9 @@ public:
     void scroll(int vertical, int horizontal) override;
     void typeText(const QString &text) override;
     void key(quint16 code, quint64 modifiers, bool down) override;
+    QCoro::Task<bool> textTyped() override;
+    void cancelTyping() override;
+    void releaseAll() override;
 
     // Wheel clicks for a pixel delta: at least one for any movement, at most `maxWheelClicks`.
     [[nodiscard]] static int wheelClicks(int pixels);
@@ -41,6 +48,9 @@ private:
     struct Connection;
     std::unique_ptr<Connection> m_x;
     X11TextInput m_text;
+    // Buttons and keycodes this has pressed and not yet released.
+    QList<unsigned> m_heldButtons;
+    QList<unsigned> m_heldKeys;
 };
 
 } // namespace platform

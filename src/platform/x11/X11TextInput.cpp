@@ -4,9 +4,17 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QThread>
+#include <QPromise>
 
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <X11/XKBlib.h>
@@ -57,6 +65,9 @@ std::vector<KeySym> keysymsOf(const QString &text)
     return syms;
 }
 
+// Waits up to the given time unless the keys were cancelled meanwhile; false once they are.
+using Pause = std::function<bool(std::chrono::milliseconds)>;
+
 } // namespace
 
 struct X11TextInput::Connection
@@ -70,6 +81,8 @@ struct X11TextInput::Connection
 
     Display *dpy = nullptr;
     bool xtest = false;
+    bool xkb = false;
+    std::shared_ptr<x11::LiftedKeys> lifted;
     int minKeycode = 0;
     int maxKeycode = 0;
     int perKeycode = 0;
@@ -185,11 +198,53 @@ struct X11TextInput::Connection
 
     // Writes the keycodes (each run of consecutive keycodes in one request) and waits until the server
     // reports the new symbols, so no key is pressed before its symbol is in place.
-    void writeKeycodes(const std::map<int, KeySym> &changes)
+    // All changes in one XKB request over the range they span, the keys between them sent back as they
+    // are: every application recompiles its keymap on each mapping notification, and the spare keycodes
+    // lie scattered, so one core request per run of keycodes would cost a dozen recompilations a batch.
+    bool writeWithXkb(const std::map<int, KeySym> &changes)
+    {
+        if (!xkb)
+            return false;
+        XkbDescPtr desc = XkbGetMap(dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!desc || !desc->map)
+            return false;
+        bool ok = true;
+        for (const auto &[keycode, sym] : changes) {
+            XkbSymMapPtr entry = &desc->map->key_sym_map[keycode];
+            const int count = sym == NoSymbol ? 0 : 1;
+            KeySym *syms = XkbResizeKeySyms(desc, keycode, count);
+            if (count > 0 && !syms) {
+                ok = false;
+                break;
+            }
+            entry->kt_index[0] = XkbOneLevelIndex;
+            entry->group_info = XkbSetNumGroups(0, count);
+            entry->width = quint8(count);
+            if (count > 0)
+                syms[0] = sym;
+        }
+        if (ok) {
+            XkbMapChangesRec range{};
+            range.changed = XkbKeySymsMask;
+            range.first_key_sym = KeyCode(changes.begin()->first);
+            range.num_key_syms = quint8(changes.rbegin()->first - changes.begin()->first + 1);
+            ok = XkbChangeMap(dpy, desc, &range);
+        }
+        XkbFreeKeyboard(desc, 0, True);
+        return ok;
+    }
+
+    void writeKeycodes(const std::map<int, KeySym> &changes, const Pause &pause = {})
     {
         if (changes.empty() || perKeycode <= 0)
             return;
-        for (auto it = changes.begin(); it != changes.end();) {
+        const bool xkbWritten = writeWithXkb(changes);
+        if (xkbWritten) {
+            for (const auto &[keycode, sym] : changes)
+                for (int column = 0; column < perKeycode; ++column)
+                    map[std::size_t((keycode - minKeycode) * perKeycode + column)] = column == 0 ? sym : NoSymbol;
+        }
+        for (auto it = changes.begin(); !xkbWritten && it != changes.end();) {
             const int first = it->first;
             std::vector<KeySym> syms;
             int next = first;
@@ -219,7 +274,12 @@ struct X11TextInput::Connection
                 qCWarning(lcPlatform) << "keyboard mapping did not settle; typing anyway";
                 return;
             }
-            QThread::usleep(500);
+            if (pause) {
+                if (!pause(std::chrono::milliseconds(1)))
+                    return;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
         }
     }
 
@@ -261,11 +321,14 @@ struct X11TextInput::Connection
     }
 
     // Taps each key in turn with `chord` held, the user's modifiers and Caps Lock lifted meanwhile. The
-    // lifting and the restoring travel in one burst with the keys, so no other client sees a gap.
+    // lifting and the restoring travel in one burst with the keys; another client may still query the
+    // keyboard in between, so the lifted keys are on record as held for as long as they are up.
     void tap(const std::vector<int> &keys, const std::vector<int> &chord, const std::vector<int> &held,
              unsigned lockedModifiers)
     {
         const bool capsLocked = lockedModifiers & LockMask;
+        if (lifted && !held.empty())
+            lifted->lift(held);
         for (int keycode : held)
             XTestFakeKeyEvent(dpy, unsigned(keycode), False, CurrentTime);
         if (capsLocked)
@@ -289,6 +352,8 @@ struct X11TextInput::Connection
         for (int keycode : held)
             XTestFakeKeyEvent(dpy, unsigned(keycode), True, CurrentTime);
         XSync(dpy, True);
+        if (lifted && !held.empty())
+            lifted->pressedBack();
     }
 
     struct Keyboard
@@ -312,43 +377,180 @@ struct X11TextInput::Connection
     }
 
     // Types the symbols, lending spare keycodes batch by batch if there are more new ones than spares.
-    // Returns whether any keycode was lent.
-    bool type(const std::vector<KeySym> &syms, const std::vector<KeySym> &chordSyms)
+    // Stops between two batches once `pause` reports the keys cancelled; false then.
+    bool type(const std::vector<KeySym> &syms, const std::vector<KeySym> &chordSyms, const Pause &pause)
     {
         if (!xtest || syms.empty())
-            return false;
-        const Keyboard keyboard = readKeyboard();
-        if (perKeycode <= 0)
-            return false;
-        std::vector<int> chord;
-        for (KeySym sym : chordSyms)
-            if (const int keycode = keyboard.layoutUsable ? layoutKeys.value(sym, 0) : 0; keycode && !(keycode & shifted))
-                chord.push_back(keycode);
-        bool lentAny = false;
+            return true;
         for (std::size_t done = 0; done < syms.size();) {
+            if (!pause(std::chrono::milliseconds(0)))
+                return false;
+            // Read per batch: the user may have let go of a modifier meanwhile, which must not go down again.
+            const Keyboard keyboard = readKeyboard();
+            if (perKeycode <= 0)
+                return true;
+            std::vector<int> chord;
+            for (KeySym sym : chordSyms)
+                if (const int keycode = keyboard.layoutUsable ? layoutKeys.value(sym, 0) : 0; keycode && !(keycode & shifted))
+                    chord.push_back(keycode);
             std::vector<int> codes;
             std::map<int, KeySym> changes;
             qint64 reusedPressAtMs = -reuseAfterMs;
+            const std::map<int, Lent> lentBefore = lent;
             const std::size_t count = assign(syms, done, keyboard.layoutUsable, codes, changes, reusedPressAtMs);
             if (count == 0) {
                 qCWarning(lcPlatform) << "no spare keycode left for a character; skipped";
                 ++done;
                 continue;
             }
-            if (const qint64 wait = reusedPressAtMs + reuseAfterMs - clock.elapsed(); wait > 0)
-                QThread::msleep(quint64(wait));
-            writeKeycodes(changes);
-            lentAny = lentAny || !changes.empty();
+            if (const qint64 wait = reusedPressAtMs + reuseAfterMs - clock.elapsed(); wait > 0) {
+                if (!pause(std::chrono::milliseconds(wait))) {
+                    lent = lentBefore; // the new loans never reached the server
+                    return false;
+                }
+            }
+            writeKeycodes(changes, pause);
+            if (!pause(std::chrono::milliseconds(0)))
+                return false;
             tap(codes, chord, keyboard.held, keyboard.lockedModifiers);
             done += count;
         }
-        return lentAny;
+        return true;
     }
 };
 
-X11TextInput::X11TextInput(QString display)
-    : m_x(std::make_unique<Connection>())
+// The keys waiting to go out and the thread that sends them. Only the thread uses the X connection once
+// it runs; the caller's side queues, cancels and waits.
+struct X11TextInput::Worker
 {
+    struct Job
+    {
+        enum class Kind { keys, restore };
+        Kind kind = Kind::keys;
+        std::vector<KeySym> syms;
+        std::vector<KeySym> chord;
+        quint64 epoch = 0;
+        QPromise<bool> done;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    quint64 epoch = 0; // raised by every cancel
+    bool quitting = false;
+    std::atomic<int> pending{0};
+    std::atomic<int> lentKeycodes{0};
+    QFuture<bool> last; // the caller's thread only
+    std::thread thread;
+
+    static void finish(Job &job, bool typed)
+    {
+        job.done.addResult(typed);
+        job.done.finish();
+    }
+
+    // On the worker thread: waits up to `duration`; false once the epoch has moved on (cancelled) or the
+    // worker is quitting.
+    bool pause(quint64 jobEpoch, std::chrono::milliseconds duration)
+    {
+        std::unique_lock lock(mutex);
+        return !wake.wait_for(lock, duration, [&] { return epoch != jobEpoch || quitting; });
+    }
+
+    void run(Connection &x)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (jobs.empty() && !quitting) {
+                // Spare keycodes go back to empty once typing has been quiet for a while.
+                if (x.lent.empty()) {
+                    wake.wait(lock, [&] { return !jobs.empty() || quitting; });
+                } else if (!wake.wait_for(lock, std::chrono::milliseconds(restoreAfterMs),
+                                          [&] { return !jobs.empty() || quitting; })) {
+                    lock.unlock();
+                    x.emptyLentKeycodes();
+                    lentKeycodes = int(x.lent.size());
+                    lock.lock();
+                    continue;
+                }
+            }
+            if (quitting)
+                return; // the owner finishes what is left
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            bool typed = true;
+            if (job.kind == Job::Kind::restore) {
+                x.emptyLentKeycodes();
+            } else {
+                const quint64 jobEpoch = job.epoch;
+                typed = x.type(job.syms, job.chord,
+                               [this, jobEpoch](std::chrono::milliseconds duration) { return pause(jobEpoch, duration); });
+            }
+            lentKeycodes = int(x.lent.size());
+            finish(job, typed);
+            --pending;
+            lock.lock();
+        }
+    }
+
+    QFuture<bool> queue(Job::Kind kind, std::vector<KeySym> syms, std::vector<KeySym> chord = {})
+    {
+        Job job;
+        job.kind = kind;
+        job.syms = std::move(syms);
+        job.chord = std::move(chord);
+        job.done.start();
+        QFuture<bool> future = job.done.future();
+        ++pending;
+        {
+            const std::lock_guard lock(mutex);
+            job.epoch = epoch;
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_all();
+        last = future;
+        return future;
+    }
+
+    void cancel()
+    {
+        std::deque<Job> dropped;
+        {
+            const std::lock_guard lock(mutex);
+            ++epoch;
+            dropped.swap(jobs);
+        }
+        wake.notify_all();
+        for (Job &job : dropped) {
+            finish(job, false);
+            --pending;
+        }
+    }
+
+    void stop()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex);
+            quitting = true;
+        }
+        wake.notify_all();
+        thread.join();
+        for (Job &job : jobs) {
+            finish(job, false);
+            --pending;
+        }
+        jobs.clear();
+    }
+};
+
+X11TextInput::X11TextInput(QString display, std::shared_ptr<x11::LiftedKeys> lifted)
+    : m_x(std::make_unique<Connection>())
+    , m_worker(std::make_unique<Worker>())
+{
+    m_x->lifted = std::move(lifted);
     const QByteArray name = display.toLocal8Bit();
     m_x->dpy = XOpenDisplay(display.isEmpty() ? nullptr : name.constData());
     if (!m_x->dpy) {
@@ -359,17 +561,17 @@ X11TextInput::X11TextInput(QString display)
     m_x->clock.start();
     m_x->xtest = XTestQueryExtension(m_x->dpy, &event, &error, &major, &minor);
     int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
-    XkbQueryExtension(m_x->dpy, &opcode, &event, &error, &xkbMajor, &xkbMinor);
+    m_x->xkb = XkbQueryExtension(m_x->dpy, &opcode, &event, &error, &xkbMajor, &xkbMinor);
     XDisplayKeycodes(m_x->dpy, &m_x->minKeycode, &m_x->maxKeycode);
-
-    m_restoreTimer.setSingleShot(true);
-    m_restoreTimer.setInterval(restoreAfterMs);
-    QObject::connect(&m_restoreTimer, &QTimer::timeout, [this] { restoreKeymap(); });
+    if (m_x->xtest)
+        m_worker->thread = std::thread([worker = m_worker.get(), x = m_x.get()] { worker->run(*x); });
 }
 
 X11TextInput::~X11TextInput()
 {
-    restoreKeymap();
+    m_worker->stop();
+    if (m_x->dpy)
+        m_x->emptyLentKeycodes();
 }
 
 bool X11TextInput::isAvailable() const
@@ -379,16 +581,14 @@ bool X11TextInput::isAvailable() const
 
 void X11TextInput::typeText(const QString &text)
 {
-    if (m_x->type(keysymsOf(text), {}))
-        m_restoreTimer.start();
-    else if (m_restoreTimer.isActive())
-        m_restoreTimer.start(); // still typing: the loans stay until it is quiet
+    if (std::vector<KeySym> syms = keysymsOf(text); isAvailable() && !syms.empty())
+        m_worker->queue(Worker::Job::Kind::keys, std::move(syms));
 }
 
 void X11TextInput::pressBackspace(int count)
 {
-    if (count > 0)
-        m_x->type(std::vector<KeySym>(std::size_t(count), XK_BackSpace), {});
+    if (count > 0 && isAvailable())
+        m_worker->queue(Worker::Job::Kind::keys, std::vector<KeySym>(std::size_t(count), XK_BackSpace));
 }
 
 void X11TextInput::pressChord(Qt::KeyboardModifiers modifiers, char32_t key)
@@ -402,20 +602,39 @@ void X11TextInput::pressChord(Qt::KeyboardModifiers modifiers, char32_t key)
         chord.push_back(XK_Alt_L);
     if (modifiers & Qt::MetaModifier)
         chord.push_back(XK_Super_L);
-    if (const KeySym sym = keysymFor(key); sym != NoSymbol && m_x->type({sym}, chord))
-        m_restoreTimer.start();
+    if (const KeySym sym = keysymFor(key); sym != NoSymbol && isAvailable())
+        m_worker->queue(Worker::Job::Kind::keys, {sym}, std::move(chord));
+}
+
+void X11TextInput::cancel()
+{
+    m_worker->cancel();
+}
+
+bool X11TextInput::isBusy() const
+{
+    return m_worker->pending > 0;
+}
+
+QCoro::Task<bool> X11TextInput::finished()
+{
+    const QFuture<bool> last = m_worker->last;
+    if (!last.isValid())
+        co_return true;
+    co_return co_await last;
 }
 
 void X11TextInput::restoreKeymap()
 {
-    m_restoreTimer.stop();
-    if (m_x->dpy)
-        m_x->emptyLentKeycodes();
+    if (!isAvailable())
+        return;
+    QFuture<bool> restored = m_worker->queue(Worker::Job::Kind::restore, {});
+    restored.waitForFinished();
 }
 
 int X11TextInput::lentKeycodes() const
 {
-    return int(m_x->lent.size());
+    return m_worker->lentKeycodes;
 }
 
 } // namespace platform
