@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -26,6 +27,11 @@ public:
     JsonLinesProcess &operator=(const JsonLinesProcess &) = delete;
 
     bool start(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout = 20s);
+    // Starts it without waiting for "ready".
+    bool launch(const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    // One line to its stdin.
+    bool send(const QByteArray &line);
     void stop();
     // The first event named `name` (and matching `match`) not yet taken, waiting for it; none on timeout.
     std::optional<QJsonObject> waitFor(const QString &name, const std::function<bool(const QJsonObject &)> &match = {},
@@ -75,9 +81,31 @@ public:
     bool fault(const QString &path, int status, const QByteArray &body, const QString &contentType = {},
                bool hang = false, int times = 1);
     bool clearFaults();
+    bool setPlan(const QString &email, const QString &plan);
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Debian's chromium, headless, on one of the backend's start pages (tests/support/browser_signin.py): it
+// presses what it is told and hands the "tarvopello:" URL the page sends it to over to the scheme handler of
+// a desktop entry, as the desktop would. Events: "ready", "page", "callback", "handed_over", "error".
+class Browser : public JsonLinesProcess
+{
+public:
+    struct Options
+    {
+        QString press;        // "allow", "deny" or "back"; empty: wait for press()
+        QString email;        // typed into the page's e-mail field first
+        QString handlerEntry; // the desktop entry whose Exec line takes the URL
+        QString handlerPath;  // put first in PATH, where that Exec line finds its program
+    };
+
+    // Debian's chromium is there.
+    [[nodiscard]] static bool available();
+    // Starts the browser on `start` and returns at once; the rest shows in the events.
+    bool open(const QUrl &start, const Options &options);
+    bool press(const QString &what) { return send(what.toUtf8()); }
 };
 
 } // namespace rig
