@@ -61,6 +61,14 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start(options), qPrintable(m_backend.errorString()));
     }
 
+    // The keyring is the test desktop's, shared with later tests that use developer sessions: leave no
+    // sign-in behind (with a token stored, the agent link asks the backend first).
+    void cleanupTestCase()
+    {
+        KeychainTokenStore tokens(QString::fromLatin1(pello::build::bundleId) + u".session"_s);
+        (void)runTask(tokens.setToken(std::nullopt, u"prod"_s), 15s);
+    }
+
     void signInThenTalkAndReceiveResults()
     {
         // Sign in with Pello's own client, keyring and service name, as the account page would.

@@ -65,6 +65,7 @@ void AppDelegate::createAccount()
                                                                  + QStringLiteral(".session"));
     m_network = std::make_unique<QNetworkAccessManager>();
     m_webAuth = std::make_unique<WebAuthSession>([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    m_webAuth->setTimeout(m_options.webSignInTimeout);
     m_account = std::make_unique<AccountClient>(*m_settings, *m_services.tokens, *m_network, *m_webAuth);
     m_account->setExtraCertificateAuthorities(chosen.authorities);
     if (!m_taskResults) {

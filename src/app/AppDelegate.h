@@ -90,6 +90,8 @@ public:
         std::chrono::milliseconds sessionNoticeDuration{12'000};
         std::chrono::milliseconds firstResultsPoll{8000};
         std::chrono::milliseconds resultsInterval{300'000};
+        // A browser sign-in that has not come back by then counts as cancelled.
+        std::chrono::milliseconds webSignInTimeout{std::chrono::minutes(5)};
     };
 
     // What the launch sequence decided about the process.

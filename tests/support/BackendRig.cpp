@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSslConfiguration>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -22,12 +23,13 @@ JsonLinesProcess::~JsonLinesProcess()
     stop();
 }
 
-bool JsonLinesProcess::start(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout)
+bool JsonLinesProcess::launch(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment)
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { read(); });
     QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
                      [this] { m_stderr += m_process.readAllStandardError(); });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = environment;
     env.insert(u"PYTHONUNBUFFERED"_s, u"1"_s);
     m_process.setProcessEnvironment(env);
     // stdin stays a pipe: the helpers stop by themselves when it closes (a crashed test leaves nothing behind).
@@ -36,6 +38,18 @@ bool JsonLinesProcess::start(const QString &program, const QStringList &argument
         m_error = u"cannot run %1: %2"_s.arg(program, m_process.errorString());
         return false;
     }
+    return true;
+}
+
+bool JsonLinesProcess::send(const QByteArray &line)
+{
+    return m_process.state() == QProcess::Running && m_process.write(line + '\n') == line.size() + 1;
+}
+
+bool JsonLinesProcess::start(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout)
+{
+    if (!launch(program, arguments))
+        return false;
     const std::optional<QJsonObject> ready = waitFor(u"ready"_s, {}, timeout);
     if (!ready) {
         m_error = u"%1 did not get ready:\n%2"_s.arg(arguments.value(0), QString::fromUtf8(m_stderr.right(3000)));
@@ -200,6 +214,36 @@ bool Backend::fault(const QString &path, int status, const QByteArray &body, con
 bool Backend::clearFaults()
 {
     return succeeded(send(origin().resolved(QUrl(u"/__test__/faults"_s)), "DELETE", {}));
+}
+
+bool Backend::setPlan(const QString &email, const QString &plan)
+{
+    return succeeded(
+        send(origin().resolved(QUrl(u"/__test__/plan"_s)), "POST", {{u"email"_s, email}, {u"plan"_s, plan}}));
+}
+
+bool Browser::available()
+{
+    return !QStandardPaths::findExecutable(u"chromium"_s).isEmpty();
+}
+
+bool Browser::open(const QUrl &start, const Options &options)
+{
+    QStringList arguments{QStringLiteral(PELLO_SOURCE_DIR "/tests/support/browser_signin.py"),
+                          start.toString(QUrl::FullyEncoded),
+                          u"--handler"_s, options.handlerEntry,
+                          u"--trust-cert"_s, QFileInfo(Backend::caFile()).absolutePath() + u"/server.pem"_s};
+    if (!options.press.isEmpty())
+        arguments << u"--press"_s << options.press;
+    if (!options.email.isEmpty())
+        arguments << u"--email"_s << options.email;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!options.handlerPath.isEmpty())
+        env.insert(u"PATH"_s, options.handlerPath + u':' + env.value(u"PATH"_s));
+    // The handler starts as it would from the desktop, not on a test's headless platform.
+    if (env.contains(u"DISPLAY"_s))
+        env.remove(u"QT_QPA_PLATFORM"_s);
+    return launch(QStringLiteral(PELLO_AGENT_PYTHON), arguments, env);
 }
 
 } // namespace rig

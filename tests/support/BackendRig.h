@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -27,6 +28,11 @@ public:
     JsonLinesProcess &operator=(const JsonLinesProcess &) = delete;
 
     bool start(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout = 20s);
+    // Starts it without waiting for "ready".
+    bool launch(const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    // One line to its stdin.
+    bool send(const QByteArray &line);
     void stop();
     // The first event named `name` (and matching `match`) not yet taken, waiting for it; none on timeout.
     std::optional<QJsonObject> waitFor(const QString &name, const std::function<bool(const QJsonObject &)> &match = {},
@@ -76,12 +82,34 @@ public:
     bool fault(const QString &path, int status, const QByteArray &body, const QString &contentType = {},
                bool hang = false, int times = 1);
     bool clearFaults();
+    bool setPlan(const QString &email, const QString &plan);
     // One request to the backend (as the user of `token`, when given): the parsed answer, or undefined.
     QJsonValue request(const QByteArray &method, const QString &path, const QJsonObject &body = {},
                        const QString &token = {});
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Debian's chromium, headless, on one of the backend's start pages (tests/support/browser_signin.py): it
+// presses what it is told and hands the "tarvopello:" URL the page sends it to over to the scheme handler of
+// a desktop entry, as the desktop would. Events: "ready", "page", "callback", "handed_over", "error".
+class Browser : public JsonLinesProcess
+{
+public:
+    struct Options
+    {
+        QString press;        // "allow", "deny" or "back"; empty: wait for press()
+        QString email;        // typed into the page's e-mail field first
+        QString handlerEntry; // the desktop entry whose Exec line takes the URL
+        QString handlerPath;  // put first in PATH, where that Exec line finds its program
+    };
+
+    // Debian's chromium is there.
+    [[nodiscard]] static bool available();
+    // Starts the browser on `start` and returns at once; the rest shows in the events.
+    bool open(const QUrl &start, const Options &options);
+    bool press(const QString &what) { return send(what.toUtf8()); }
 };
 
 } // namespace rig
