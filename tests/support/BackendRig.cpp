@@ -169,7 +169,7 @@ QUrl Backend::origin() const
 
 namespace {
 // One request to the backend, trusting its own CA; the status and the parsed answer.
-std::pair<int, QJsonValue> send(const QUrl &url, const QByteArray &method, const QJsonObject &body,
+std::pair<int, QJsonValue> call(const QUrl &url, const QByteArray &method, const QJsonObject &body,
                                 const QString &token = {})
 {
     QNetworkAccessManager network;
@@ -198,7 +198,7 @@ bool succeeded(const std::pair<int, QJsonValue> &answer)
 QJsonValue Backend::request(const QByteArray &method, const QString &path, const QJsonObject &body,
                             const QString &token)
 {
-    return send(origin().resolved(QUrl(path)), method, body, token).second;
+    return call(origin().resolved(QUrl(path)), method, body, token).second;
 }
 
 bool Backend::fault(const QString &path, int status, const QByteArray &body, const QString &contentType, bool hang,
@@ -208,18 +208,18 @@ bool Backend::fault(const QString &path, int status, const QByteArray &body, con
                       {u"hang"_s, hang}, {u"times"_s, times}};
     if (!contentType.isEmpty())
         fault.insert(u"content_type"_s, contentType);
-    return succeeded(send(origin().resolved(QUrl(u"/__test__/fault"_s)), "POST", fault));
+    return succeeded(call(origin().resolved(QUrl(u"/__test__/fault"_s)), "POST", fault));
 }
 
 bool Backend::clearFaults()
 {
-    return succeeded(send(origin().resolved(QUrl(u"/__test__/faults"_s)), "DELETE", {}));
+    return succeeded(call(origin().resolved(QUrl(u"/__test__/faults"_s)), "DELETE", {}));
 }
 
 bool Backend::setPlan(const QString &email, const QString &plan)
 {
     return succeeded(
-        send(origin().resolved(QUrl(u"/__test__/plan"_s)), "POST", {{u"email"_s, email}, {u"plan"_s, plan}}));
+        call(origin().resolved(QUrl(u"/__test__/plan"_s)), "POST", {{u"email"_s, email}, {u"plan"_s, plan}}));
 }
 
 bool Browser::available()
