@@ -132,6 +132,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // The keyring is shared with later tests that use developer sessions: leave no sign-in behind.
+        for (const QString server : {u"prod"_s, u"dev"_s})
+            (void)runTask(m_tokens.setToken(std::nullopt, server), 15s);
         QDesktopServices::unsetUrlHandler(u"https"_s);
         m_browser.reset();
         m_delegate.reset();
