@@ -75,11 +75,15 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=$RUN/bus
 wait_for 10 D-Bus test -S "$RUN/bus"
 printf 'pello-test' | gnome-keyring-daemon --unlock --components=secrets --foreground >"$RUN/keyring.log" 2>&1 &
 pids+=($!)
-# Ready once the login keyring is the default collection: a write before that asks to create one,
-# which prompts, and with nobody to answer the prompt the write never ends.
+# Ready once the daemon owns its name and the login keyring is the default collection. Ask the bus
+# first, not the service: a call to org.freedesktop.secrets before this daemon owns the name makes D-Bus
+# start a second one without the password, and when that one wins, the first write wants a new keyring and
+# waits forever on a password prompt nobody sees.
 keyring_ready() {
-  dbus-send --session --dest=org.freedesktop.secrets --print-reply /org/freedesktop/secrets \
-    org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | grep -q 'collection/login'
+  dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true' \
+    && dbus-send --session --dest=org.freedesktop.secrets --print-reply /org/freedesktop/secrets \
+      org.freedesktop.Secret.Service.ReadAlias string:default | grep -q 'collection/login'
 }
 wait_for 10 "the keyring" keyring_ready
 
