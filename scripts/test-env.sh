@@ -75,8 +75,16 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=$RUN/bus
 wait_for 10 D-Bus test -S "$RUN/bus"
 printf 'pello-test' | gnome-keyring-daemon --unlock --components=secrets --foreground >"$RUN/keyring.log" 2>&1 &
 pids+=($!)
-wait_for 10 "the keyring" dbus-send --session --dest=org.freedesktop.secrets --print-reply \
-  /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping
+# Ask the bus first, not the service: a call to org.freedesktop.secrets before this daemon owns the name
+# makes D-Bus start a second one without the password, and when that one wins, the first write wants a new
+# keyring and waits forever on a password prompt nobody sees.
+keyring_ready() {
+  dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true' \
+    && dbus-send --session --dest=org.freedesktop.secrets --print-reply /org/freedesktop/secrets \
+      org.freedesktop.Secret.Service.ReadAlias string:default | grep -q 'object path "/org/freedesktop/secrets/collection/'
+}
+wait_for 10 "the keyring" keyring_ready
 
 # Sound server: a null sink as speaker, and as microphone a pipe that tests can feed with
 # 48 kHz mono s16le (PELLO_TEST_MIC_FIFO), listed first because Qt takes the first source as the
