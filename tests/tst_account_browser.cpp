@@ -1,7 +1,6 @@
 #include "account/AccountClient.h"
 #include "account/TokenStore.h"
 #include "app/AppDelegate.h"
-#include "app/BuildConfig.h"
 #include "app/PelloSettings.h"
 #include "app/SingleInstance.h"
 #include "support/BackendRig.h"
@@ -33,7 +32,9 @@ class TestAccountBrowser : public QObject
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<AppDelegate> m_delegate;
     FakeRoom *m_room = nullptr;
-    KeychainTokenStore m_tokens{QString::fromLatin1(pello::build::bundleId) + u".session"_s};
+    // A keyring entry of its own: the real one would leave this test's sign-in to the tests after it.
+    static constexpr auto tokenService = "de.tarvo.pello.browsertest.session";
+    KeychainTokenStore m_tokens{QString::fromLatin1(tokenService)};
     // The browser the last start page opened in, and what it is to do there.
     std::unique_ptr<rig::Browser> m_browser;
     rig::Browser::Options m_browsing;
@@ -47,7 +48,9 @@ class TestAccountBrowser : public QObject
         AppDelegate::Options options;
         options.webSignInTimeout = webSignInTimeout;
         options.firstResultsPoll = 1h; // results polling has no part here
-        m_delegate = std::make_unique<AppDelegate>(headlessServices(QDir(m_dir.path()), &m_room), options);
+        AppDelegate::Services services = headlessServices(QDir(m_dir.path()), &m_room);
+        services.tokens = std::make_unique<KeychainTokenStore>(QString::fromLatin1(tokenService));
+        m_delegate = std::make_unique<AppDelegate>(std::move(services), options);
         QCOMPARE(m_delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Running);
         QVERIFY(m_delegate->account());
         // As main() wires them.
@@ -137,6 +140,8 @@ private Q_SLOTS:
             (void)runTask(m_tokens.setToken(std::nullopt, server), 15s);
         QDesktopServices::unsetUrlHandler(u"https"_s);
         m_browser.reset();
+        if (m_delegate)
+            QVERIFY(runTask(account().signOut(), 10s).isEmpty());
         m_delegate.reset();
     }
 
