@@ -64,7 +64,7 @@ struct Fixture
         auto read = std::make_shared<std::optional<QString>>();
         bool done = false;
         [](Fixture *f, std::shared_ptr<std::optional<QString>> out, bool *flag) -> QCoro::Task<> {
-            *out = co_await f->tokens.token(f->settings->server());
+            *out = co_await f->tokens.token(f->client->tokenKey());
             *flag = true;
         }(this, read, &done);
         bench::spinUntil([&] { return done; });
@@ -103,7 +103,7 @@ static void accountRefresh(benchmark::State &run)
             [](KeychainTokenStore *tokens, QString server, bool *flag) -> QCoro::Task<> {
                 co_await tokens->token(server);
                 *flag = true;
-            }(&f.tokens, f.settings->server(), &done);
+            }(&f.tokens, f.client->tokenKey(), &done);
             bench::spinUntil([&] { return done; });
             keyring.push_back(double(timer.nsecsElapsed()) / 1e6);
         }

@@ -61,7 +61,7 @@ class TestAccountBrowser : public QObject
 
     std::optional<QString> token()
     {
-        return runTask(m_tokens.token(m_delegate->settings().server()), 5s).first.value_or(std::nullopt);
+        return runTask(m_tokens.token(m_delegate->account()->tokenKey()), 5s).first.value_or(std::nullopt);
     }
 
     rig::Browser::Options browsing(const QString &press, const QString &email = {}) const

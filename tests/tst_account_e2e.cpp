@@ -66,7 +66,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         KeychainTokenStore tokens(QString::fromLatin1(pello::build::bundleId) + u".session"_s);
-        (void)runTask(tokens.setToken(std::nullopt, u"prod"_s), 15s);
+        (void)runTask(tokens.setToken(std::nullopt, u"prod@"_s + m_backend.origin().toString()), 15s);
     }
 
     void signInThenTalkAndReceiveResults()
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(code.size(), 6);
         QCOMPARE(runTask(account.verifyEmail(m_email, code), 10s), QString());
         QVERIFY(account.account());
-        m_token = runTask(tokens.token(settings.server())).first.value_or(std::nullopt).value_or(QString());
+        m_token = runTask(tokens.token(account.tokenKey())).first.value_or(std::nullopt).value_or(QString());
         QVERIFY(!m_token.isEmpty());
 
         // A result waiting on the server for the first poll after launch.

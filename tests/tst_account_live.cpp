@@ -55,7 +55,7 @@ class TestAccountLive : public QObject
 
     std::optional<QString> token()
     {
-        return runTask(m_tokens.token(m_settings->server())).first.value_or(std::nullopt);
+        return runTask(m_tokens.token(m_client->tokenKey())).first.value_or(std::nullopt);
     }
 
     // A fresh address signed in by code; returns it.
@@ -94,7 +94,7 @@ private Q_SLOTS:
             nullptr, std::make_unique<QSettings>(m_settingsDir.filePath(u"settings.ini"_s), QSettings::IniFormat));
         m_settings->setApiOverride(m_backend.origin());
         m_client = makeClient();
-        QVERIFY(runTask(m_tokens.setToken(std::nullopt, m_settings->server())).first.value_or(false));
+        QVERIFY(runTask(m_tokens.setToken(std::nullopt, m_client->tokenKey())).first.value_or(false));
     }
 
     void init()
@@ -216,12 +216,30 @@ private Q_SLOTS:
         std::unique_ptr<AccountClient> client = makeClient(how != u"untrusted", &network);
         if (how == u"hang")
             QVERIFY(m_backend.fault(u"/api/pello/me"_s, 200, {}, {}, true));
-        if (how == u"dead port")
+        const QString deadKey = u"prod@https://127.0.0.1:1"_s;
+        if (how == u"dead port") {
+            // The same sign-in for a backend that is gone (tokens are kept per backend).
+            QVERIFY(runTask(m_tokens.setToken(token(), deadKey)).first.value_or(false));
             m_settings->setApiOverride(QUrl(u"https://127.0.0.1:1"_s));
+        }
         const QString error = runTask(client->refresh(), 15s);
+        QVERIFY(!runTask(m_tokens.token(deadKey)).first.value_or(std::nullopt) || how == u"dead port");
+        (void)runTask(m_tokens.setToken(std::nullopt, deadKey));
         m_settings->setApiOverride(m_backend.origin());
         QCOMPARE(error, u"Keine Verbindung zu Tarvo."_s);
         QVERIFY(token()); // no answer signs nobody out
+    }
+
+    // A token of the built-in backend never goes to a backend chosen at run time, nor the other way round.
+    void tokensStayWithTheirBackend()
+    {
+        QVERIFY(m_client->tokenKey().startsWith(u"prod@https://127.0.0.1:"_s));
+        QVERIFY(runTask(m_client->signOut(), 10s).isEmpty());
+        QVERIFY(runTask(m_tokens.setToken(u"production-token"_s, u"prod"_s)).first.value_or(false));
+        QVERIFY(!token());
+        QCOMPARE(runTask(m_client->refresh(), 10s), QString()); // signed out here: nothing is sent
+        QVERIFY(!m_client->account());
+        QVERIFY(runTask(m_tokens.setToken(std::nullopt, u"prod"_s)).first.value_or(false));
     }
 
     // Each server value has its own token; switching back restores the earlier sign-in.
@@ -335,9 +353,10 @@ private Q_SLOTS:
         QVERIFY(runTask(m_client->refresh(), 10s).isEmpty());
         m_client->useSampleData();
         const QList<PelloTaskResult> results = m_client->results();
-        m_settings->setApiOverride(QUrl(u"https://127.0.0.1:1"_s));
+        // The logout call never gets an answer: the connection is closed on it.
+        QVERIFY(m_backend.request("POST", u"/__test__/fault"_s, {{u"path"_s, u"/api/pello/logout"_s}, {u"drop"_s, true}})
+                    .isObject());
         QVERIFY(runTask(m_client->signOut(), 10s).isEmpty());
-        m_settings->setApiOverride(m_backend.origin());
         QVERIFY(!token());
         QVERIFY(!m_client->account() && !m_client->limits() && !m_client->usage());
         QVERIFY(m_client->integrations().isEmpty() && m_client->tasks().isEmpty());

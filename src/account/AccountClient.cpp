@@ -63,15 +63,22 @@ QUrl AccountClient::resolved(const QString &path) const
     return m_settings.apiBase().resolved(QUrl(path));
 }
 
+QString AccountClient::tokenKey() const
+{
+    if (!m_settings.hasApiOverride())
+        return m_settings.server();
+    return m_settings.server() + u'@' + m_settings.apiBase().toString();
+}
+
 QCoro::Task<std::optional<QString>> AccountClient::storedToken()
 {
-    return m_tokens.token(m_settings.server());
+    return m_tokens.token(tokenKey());
 }
 
 QCoro::Task<> AccountClient::storeToken(QString token)
 {
     // A keyring that refuses the token would leave the user signed out at the next request: say so now.
-    if (!co_await m_tokens.setToken(token, m_settings.server()))
+    if (!co_await m_tokens.setToken(token, tokenKey()))
         throw AccountError::keyringUnavailable();
 }
 
@@ -156,7 +163,7 @@ QCoro::Task<QJsonValue> AccountClient::request(QByteArray method, QString path, 
         message = object.value(QLatin1StringView("error")).toString();
 
     if (status == 401) {
-        co_await m_tokens.setToken(std::nullopt, m_settings.server());
+        co_await m_tokens.setToken(std::nullopt, tokenKey());
         if (!self)
             throw AccountError::http(status);
         setAccount(std::nullopt);
@@ -243,7 +250,7 @@ QCoro::Task<> AccountClient::signOut()
     }
     if (!self)
         co_return;
-    co_await m_tokens.setToken(std::nullopt, m_settings.server());
+    co_await m_tokens.setToken(std::nullopt, tokenKey());
     if (!self)
         co_return;
     setAccount(std::nullopt);

@@ -87,6 +87,9 @@ public:
     Q_INVOKABLE void cancelWebSignIn();
     [[nodiscard]] bool webSignInWaiting() const;
 
+    // The keyring entry of the current backend: the server value, and with a backend chosen at run time
+    // also its origin, so no token is ever sent to a backend other than the one that issued it.
+    [[nodiscard]] QString tokenKey() const;
     // The device name sent with a sign-in: the computer's name, "Computer" when it has none.
     [[nodiscard]] static QString deviceName();
     // The marker key of the results fetch, outside the settings store's keys.

@@ -112,6 +112,7 @@ public:
     [[nodiscard]] QUrl apiBase() const;
     // A backend chosen at run time (a self-hosted one) replaces the built-in origins for every server value.
     void setApiOverride(QUrl origin) { m_apiOverride = std::move(origin); }
+    [[nodiscard]] bool hasApiOverride() const { return m_apiOverride.isValid(); }
 
     [[nodiscard]] bool launchAtLogin() const { return m_launchAtLogin; }
     // Registers or unregisters the login item; afterwards launchAtLogin mirrors the real status.
