@@ -135,11 +135,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        // The keyring is shared with later tests that use developer sessions: leave no sign-in behind.
-        for (const QString server : {u"prod"_s, u"dev"_s})
-            (void)runTask(m_tokens.setToken(std::nullopt, server), 15s);
         QDesktopServices::unsetUrlHandler(u"https"_s);
         m_browser.reset();
+        // The keyring is shared with later tests: leave no sign-in behind.
         if (m_delegate)
             QVERIFY(runTask(account().signOut(), 10s).isEmpty());
         m_delegate.reset();
