@@ -19,6 +19,7 @@
 #include "livekit/LiveKitRoom.h"
 #include "notch/NotchPreview.h"
 #include "notch/NotchWindowController.h"
+#include "panel/PanelModel.h"
 #include "platform/InputDevices.h"
 #include "panel/Fonts.h"
 #include "tools/DesignSnapshots.h"
@@ -117,11 +118,12 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 
     // 5. Panel actions.
     buildPanelActions();
+    m_panelModel = std::make_unique<PanelModel>(m_state, *m_settings, m_account.get(), m_panelActions);
 
     // 6. The notch window.
     if (m_services.windows) {
         m_notch = std::make_unique<NotchWindowController>(m_state, *m_settings, *m_services.screens, m_ownWindows,
-                                                          m_panelActions);
+                                                          m_panelActions, m_panelModel.get());
         m_notch->show();
     }
     // Under Wayland, said once in the log and in the notch.

@@ -28,6 +28,7 @@
 #include <optional>
 
 class AccountClient;
+class PanelModel;
 class ComputerControl;
 class WebAuthSession;
 class Conversation;
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<WebAuthSession> m_webAuth;
     std::unique_ptr<AccountClient> m_account;
+    std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<TaskResults> m_accountResults;
     Whiteboard *m_whiteboard = nullptr;
     IntegrationPins *m_pins = nullptr;

@@ -26,7 +26,8 @@ platform::ScreenInfo screenFor(const platform::Screens &screens)
 } // namespace
 
 NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &settings, platform::Screens &screens,
-                                             OwnWindows &ownWindows, PanelActions &actions, QObject *parent)
+                                             OwnWindows &ownWindows, PanelActions &actions, QObject *panel,
+                                             QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_screens(screens)
@@ -46,7 +47,8 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
     m_window->setTitle(u"Pello"_s);
     m_window->setResizeMode(QQuickView::SizeRootObjectToView);
     m_window->setGeometry(m_windowFrame.toAlignedRect());
-    m_window->setInitialProperties({{u"model"_s, QVariant::fromValue(m_model)}});
+    // The panel's model travels as a plain object: the notch does not depend on the panel's types.
+    m_window->setInitialProperties({{u"model"_s, QVariant::fromValue(m_model)}, {u"panel"_s, QVariant::fromValue(panel)}});
     m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s));
     if (m_window->status() == QQuickView::Error)
         qCWarning(lcNotch) << "the notch view did not load:" << m_window->errors();

@@ -28,7 +28,7 @@ class NotchWindowController : public QObject
     Q_OBJECT
 public:
     NotchWindowController(PelloState &state, PelloSettings &settings, platform::Screens &screens, OwnWindows &ownWindows,
-                          PanelActions &actions, QObject *parent = nullptr);
+                          PanelActions &actions, QObject *panel = nullptr, QObject *parent = nullptr);
     ~NotchWindowController() override;
 
     // Maps the window; it is never hidden again.

@@ -9,6 +9,8 @@ Item {
     required property NotchViewModel model
     // Static stand-ins instead of live fields while rendering design snapshots.
     property bool snapshotMode: false
+    // The panel's model (PanelModel): state, settings, account and actions for the chat and settings.
+    property QtObject panel: null
 
     readonly property var pello: model.state
     readonly property string form: model.form
