@@ -1,7 +1,7 @@
 // What the overlay costs the process: CPU at rest with the agent's marks shown and after the window has
 // left the screen, CPU while the user draws ink (one sample per 60 Hz frame), the ink path's cost per
-// sample, and the memory the window adds. Runs the real window on an X server (scripts/test-env.sh);
-// prints one line per figure.
+// sample, and the memory the window adds. Runs the real window on an X server (scripts/test-env.sh), once
+// with the OpenGL renderer and once with the one chosen for the machine, and prints the figures side by side.
 #include "BenchSupport.h"
 #include "app/PelloSettings.h"
 #include "guidance/OverlayPaths.h"
@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 using bench::cpuPercent;
+using bench::report;
 using bench::residentMiB;
 using bench::run;
 
@@ -37,8 +38,14 @@ QPointF inkPoint(int i)
 
 int main(int argc, char *argv[])
 {
+    if (!bench::measuringChild()) {
+        QCoreApplication parent(argc, argv);
+        return bench::compareRenderers(parent.arguments().mid(1), bench::rounds());
+    }
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const platform::Rendering rendering = FloatingWindows::chooseRendering();
+    report("software renderer (1 = yes)", rendering == platform::Rendering::Software ? 1 : 0);
     Fonts::registerFonts();
     QTemporaryDir dir;
     PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
@@ -60,8 +67,8 @@ int main(int argc, char *argv[])
     qsizetype characters = 0;
     for (int i = 0; i < rounds; ++i)
         characters += OverlayPaths::inkSvg(stroke).size();
-    std::printf("ink path of 400 samples: %.1f µs (%lld characters)\n", double(timer.nsecsElapsed()) / 1e3 / rounds,
-                static_cast<long long>(characters / rounds));
+    report("ink path of 400 samples, µs", double(timer.nsecsElapsed()) / 1e3 / rounds);
+    Q_UNUSED(characters);
 
     const double before = residentMiB();
     overlay.point(0.6, 0.3, u"Auf „Neu“ klicken"_s);
@@ -69,9 +76,8 @@ int main(int argc, char *argv[])
     overlay.add(OverlayShape::arrow({300, 420}, {560, 250}, u"Dann hier"_s));
     overlay.add(OverlayShape::highlight(QRectF(900, 420, 320, 120)));
     run(2000); // drawn on, cursor arrived
-    std::printf("resident memory added by the overlay window with marks: %.1f MiB\n", residentMiB() - before);
-    std::printf("CPU at rest, cursor and three marks shown: %.2f %% of one core over %d s\n", cpuPercent(seconds),
-                seconds);
+    report("resident memory added by the overlay window with marks, MiB", residentMiB() - before);
+    report("CPU at rest, cursor and three marks shown, % of one core", cpuPercent(seconds));
 
     // The user draws: one sample per frame, as a steady mouse would give.
     overlay.beginInk();
@@ -82,17 +88,21 @@ int main(int argc, char *argv[])
         overlay.addInk(overlay.screenFrame().topLeft() + local);
     });
     draw.start(16);
-    std::printf("CPU while drawing ink at 60 samples/s over the marks: %.1f %% of one core over %d s\n",
-                cpuPercent(seconds), seconds);
+    const bench::Animated overMarks = bench::measureAnimated(seconds, {overlay.window()});
+    report("CPU while drawing ink at 60 samples/s over the marks, % of one core", overMarks.cpuPercent);
+    report("  frames per second, over the marks", overMarks.framesPerSecond);
+    report("  CPU per frame, over the marks, ms", overMarks.cpuMsPerFrame);
     overlay.clear();
     run(1000);
-    std::printf("CPU while drawing ink at 60 samples/s alone: %.1f %% of one core over %d s\n", cpuPercent(seconds),
-                seconds);
+    const bench::Animated alone = bench::measureAnimated(seconds, {overlay.window()});
+    report("CPU while drawing ink at 60 samples/s alone, % of one core", alone.cpuPercent);
+    report("  frames per second, ink alone", alone.framesPerSecond);
+    report("  CPU per frame, ink alone, ms", alone.cpuMsPerFrame);
     draw.stop();
     overlay.endInk();
-    run(4000); // faded, emptied, ordered out
-    std::printf("window shown after clear and ink removal: %s\n", overlay.windowShown() ? "yes" : "no");
-    std::printf("resident memory added by the overlay, once ordered out: %.1f MiB\n", residentMiB() - before);
-    std::printf("CPU idle, overlay ordered out: %.2f %% of one core over %d s\n", cpuPercent(seconds), seconds);
+    run(6000); // faded, emptied, ordered out (and, where it is, the window destroyed)
+    report("window shown after clear and ink removal (1 = yes)", overlay.windowShown() ? 1 : 0);
+    report("resident memory added by the overlay, once ordered out, MiB", residentMiB() - before);
+    report("CPU idle, overlay ordered out, % of one core", cpuPercent(seconds));
     return 0;
 }

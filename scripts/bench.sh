@@ -7,3 +7,6 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+# The real program's memory at rest, with each renderer.
+echo "== bench-memory"
+PELLO_IN_TEST_ENV=1 "$(dirname "${BASH_SOURCE[0]}")/bench-memory.sh" "$build"

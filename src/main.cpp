@@ -7,9 +7,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include "platform/Memory.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,10 +40,8 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
     if (delegate.applicationDidFinishLaunching() == AppDelegate::LaunchOutcome::Exit)
         return delegate.exitCode();
-#ifdef __GLIBC__
     // Start-up (QML compilation, shader set-up) leaves megabytes of freed heap behind; a resident helper
     // should hand them back once the windows are up.
-    QTimer::singleShot(3000, [] { malloc_trim(0); });
-#endif
+    QTimer::singleShot(3000, [] { platform::releaseFreedMemory(); });
     return QGuiApplication::exec();
 }

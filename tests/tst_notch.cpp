@@ -5,7 +5,10 @@
 #include "notch/NotchShape.h"
 #include "notch/Springs.h"
 #include "panel/PanelComponents.h"
+#include "platform/Graphics.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -194,6 +197,59 @@ private Q_SLOTS:
         QCOMPARE(whole.last(), QPointF(500, 600));
         QVERIFY(whole.contains(QPointF(1000, 600)));
         QVERIFY(HalfFrame::trimmed(left, 0).isEmpty());
+    }
+
+    // Where shader effects are not drawn, one band of the glow colours itself: the strokes along the band's
+    // edge take the gradient's colours, the part of the band away from the edge stays clear.
+    void tintedGlowBand()
+    {
+        // The bottom band (80 high) of a 400 × 300 frame, painted on its own.
+        EdgeGlowStrokes band;
+        band.setSize(QSizeF(400, 80));
+        band.setFrame(QRectF(0, -220, 400, 300));
+        band.setColors({QColor(255, 0, 0), QColor(255, 0, 0)});
+        band.setReveal(1);
+        QImage image(400, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            band.paint(&painter);
+        }
+        const QColor edge = image.pixelColor(200, 79);
+        QVERIFY2(edge.alpha() > 200, qPrintable(u"alpha %1 at the edge"_s.arg(edge.alpha())));
+        QCOMPARE(edge.green(), 0);
+        QVERIFY(edge.red() > 200);
+        QCOMPARE(image.pixelColor(200, 0).alpha(), 0);
+
+        // Most of the way, each half frame has turned the bottom corner but not reached the bottom centre.
+        band.setReveal(0.9);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            band.paint(&painter);
+        }
+        QVERIFY(image.pixelColor(5, 79).alpha() > 200);
+        QCOMPARE(image.pixelColor(200, 79).alpha(), 0);
+    }
+
+    // The software renderer is chosen for drivers that rasterise on the CPU, never for a GPU's.
+    void softwareRendererNames_data()
+    {
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << u"llvmpipe (LLVM 15.0.6, 256 bits)"_s << true;
+        QTest::newRow("softpipe") << u"softpipe"_s << true;
+        QTest::newRow("swrast") << u"Software Rasterizer"_s << true;
+        QTest::newRow("intel") << u"Mesa Intel(R) UHD Graphics 620 (KBL GT2)"_s << false;
+        QTest::newRow("radeon") << u"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)"_s << false;
+        QTest::newRow("virgl") << u"virgl (Mesa Intel(R) UHD Graphics 620)"_s << false;
+        QTest::newRow("unknown") << QString() << false;
+    }
+    void softwareRendererNames()
+    {
+        QFETCH(QString, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(platform::isSoftwareRenderer(renderer), software);
     }
 
     void usageLine_data()

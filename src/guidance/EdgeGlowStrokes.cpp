@@ -1,5 +1,6 @@
 #include "EdgeGlowStrokes.h"
 
+#include <QConicalGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -58,6 +59,7 @@ void EdgeGlowStrokes::setReveal(double reveal)
     if (qFuzzyCompare(m_reveal, reveal))
         return;
     m_reveal = reveal;
+    m_maskStale = true;
     Q_EMIT revealChanged();
     update();
 }
@@ -67,18 +69,117 @@ void EdgeGlowStrokes::setCornerRadius(double radius)
     if (qFuzzyCompare(m_cornerRadius, radius))
         return;
     m_cornerRadius = radius;
+    m_maskStale = true;
     Q_EMIT cornerRadiusChanged();
     update();
+}
+
+void EdgeGlowStrokes::setFrame(const QRectF &frame)
+{
+    if (m_frame == frame)
+        return;
+    m_frame = frame;
+    m_maskStale = true;
+    Q_EMIT frameChanged();
+    update();
+}
+
+void EdgeGlowStrokes::setColors(const QList<QColor> &colors)
+{
+    if (m_colors == colors)
+        return;
+    m_colors = colors;
+    Q_EMIT colorsChanged();
+    update();
+}
+
+QVariantList EdgeGlowStrokes::colorList() const
+{
+    QVariantList list;
+    for (const QColor &color : m_colors)
+        list.append(color);
+    return list;
+}
+
+void EdgeGlowStrokes::setColorList(const QVariantList &colors)
+{
+    QList<QColor> list;
+    for (const QVariant &color : colors) {
+        if (color.canConvert<QColor>())
+            list.append(color.value<QColor>());
+    }
+    setColors(list);
+}
+
+void EdgeGlowStrokes::setAngle(double angle)
+{
+    if (qFuzzyCompare(m_angle, angle))
+        return;
+    m_angle = angle;
+    Q_EMIT angleChanged();
+    if (!m_colors.isEmpty())
+        update();
+}
+
+void EdgeGlowStrokes::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        m_maskStale = true;
+}
+
+QRectF EdgeGlowStrokes::frameRect() const
+{
+    return m_frame.isEmpty() ? QRectF(0, 0, width(), height()) : m_frame;
 }
 
 void EdgeGlowStrokes::paint(QPainter *painter)
 {
     if (m_reveal <= 0)
         return;
+    if (m_colors.isEmpty()) {
+        paintStrokes(painter);
+        return;
+    }
+    // The view may render this below full size; the painter comes scaled to it.
+    const QTransform toDevice = painter->transform();
+    const QSize size = toDevice.mapRect(QRectF(0, 0, width(), height())).toAlignedRect().size();
+    if (size.isEmpty())
+        return;
+    if (m_maskStale || m_mask.size() != size) {
+        m_mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_mask.fill(Qt::transparent);
+        QPainter mask(&m_mask);
+        mask.setTransform(toDevice);
+        paintStrokes(&mask);
+        m_maskStale = false;
+    }
+    QImage tinted(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter tint(&tinted);
+        tint.setTransform(toDevice);
+        // Qt's conical gradient runs counter-clockwise from three o'clock; the glow's turns clockwise.
+        QConicalGradient gradient(frameRect().center(), -m_angle);
+        for (qsizetype i = 0; i < m_colors.size(); ++i)
+            gradient.setColorAt(m_colors.size() > 1 ? double(i) / double(m_colors.size() - 1) : 0, m_colors[i]);
+        tint.setCompositionMode(QPainter::CompositionMode_Source);
+        tint.fillRect(QRectF(0, 0, width(), height()), gradient);
+        tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tint.resetTransform();
+        tint.drawImage(0, 0, m_mask);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(0, 0, tinted);
+    painter->restore();
+}
+
+void EdgeGlowStrokes::paintStrokes(QPainter *painter) const
+{
     painter->setRenderHint(QPainter::Antialiasing);
     // The view renders this at half size (the glow is soft, and that quarters the cost); the painter comes
     // already scaled to it, so painting stays in item coordinates.
-    const QRectF rect(0, 0, width(), height());
+    const QRectF rect = frameRect();
     struct Layer
     {
         double width;

@@ -4,6 +4,7 @@
 #include "app/PelloSettings.h"
 #include "guidance/ScreenSpace.h"
 #include "notch/FloatingWindows.h"
+#include "platform/Memory.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 
@@ -59,6 +60,8 @@ ScreenOverlayController::ScreenOverlayController(PelloSettings &settings, Floati
 
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &ScreenOverlayController::hideNow);
+    m_dropTimer.setSingleShot(true);
+    connect(&m_dropTimer, &QTimer::timeout, this, &ScreenOverlayController::dropWindow);
 
     auto *fade = new QSequentialAnimationGroup(this);
     fade->addAnimation(new QPauseAnimation(int(m_timing.inkFadeDelay.count()), fade));
@@ -90,8 +93,21 @@ void ScreenOverlayController::createWindow()
                                  .keepGraphics = false});
 }
 
+void ScreenOverlayController::dropWindow()
+{
+    if (m_shown || !m_window)
+        return;
+    // Not from inside the window's own event handling: deleted on the next turn of the event loop.
+    m_window.release()->deleteLater();
+    QTimer::singleShot(0, this, [] { platform::releaseFreedMemory(); });
+}
+
 void ScreenOverlayController::setShown(bool shown)
 {
+    if (shown)
+        m_dropTimer.stop();
+    else if (m_window)
+        m_dropTimer.start(m_timing.dropWindow);
     if (m_window) {
         if (shown) {
             // On top of the other status-level windows, never above the notch.

@@ -37,6 +37,9 @@ struct ScreenOverlayTiming
     // The window leaves the screen this long after a hide or clear, when nothing is shown by then.
     std::chrono::milliseconds hideOrderOut{450};
     std::chrono::milliseconds clearOrderOut{300};
+    // Ordered out this long, the window is destroyed with its engine, scene graph and surfaces (a full-screen
+    // window holds tens of megabytes); the next mark creates it afresh.
+    std::chrono::milliseconds dropWindow{2000};
     std::chrono::milliseconds rippleLife{700};
     // After endInk: the ink stays, then fades, and is removed.
     std::chrono::milliseconds inkFadeDelay{800};
@@ -105,6 +108,7 @@ private:
     void orderOutIfEmpty();
     void orderOutLater(Duration delay);
     void setShown(bool shown);
+    void dropWindow();
 
     PelloSettings &m_settings;
     FloatingWindows &m_windows;
@@ -118,6 +122,7 @@ private:
     QRectF m_screenFrame;
     bool m_shown = false;
     QTimer m_hideTimer;
+    QTimer m_dropTimer;
     std::unique_ptr<platform::PointerWatch> m_pointer;
     bool m_capturing = false;
     // Counts captures, so the delayed emptying of an earlier one leaves a newer capture's ink alone.

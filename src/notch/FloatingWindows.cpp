@@ -7,11 +7,24 @@
 
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 FloatingWindows::FloatingWindows(platform::WindowSystem &system, const platform::Screens &screens)
     : m_system(system)
     , m_screens(screens)
 {
+}
+
+platform::Rendering FloatingWindows::chooseRendering()
+{
+    const platform::Rendering rendering = platform::chooseRendering();
+    if (rendering == platform::Rendering::Software) {
+        // The views replace the effects this renderer cannot draw (see GraphicsInfo in their QML).
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qCInfo(lcNotch) << "OpenGL draws on the CPU here: windows use Qt Quick's software renderer";
+    }
+    return rendering;
 }
 
 platform::ScreenInfo FloatingWindows::screen() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Graphics.h"
 #include "platform/Screens.h"
 
 #include <QRect>
@@ -49,6 +50,10 @@ public:
     };
 
     FloatingWindows(platform::WindowSystem &system, const platform::Screens &screens);
+
+    // Picks how every Qt Quick window of the process renders (platform::chooseRendering) and tells Qt Quick.
+    // Call once before the first window exists; later windows keep the choice.
+    static platform::Rendering chooseRendering();
 
     // A configured view, loaded and not shown yet: show it with the window system's orderFront.
     [[nodiscard]] std::unique_ptr<QQuickView> create(const Window &window) const;

@@ -27,6 +27,7 @@ sender, attributes, text, chunks, arrival}, byte_stream{topic, id, sender, name,
 path, arrival}, data{topic, payload, size, sender}, track_subscribed{identity, sid, kind}, connection_state,
 reconnecting, reconnected, disconnected{reason}, exited.
 
+Every event carries "at_ms", the time it was written on the system's monotonic clock in milliseconds.
 "arrival" numbers RPC calls, text and byte streams and the responses to perform_rpc in the order they reached
 the agent (a stream counts when its header arrives; its event comes once it is read to the end).
 
@@ -76,7 +77,9 @@ _arrivals = itertools.count(1)
 
 
 def emit(event: str, **fields) -> None:
-    _events.write(json.dumps({"event": event, **fields}, ensure_ascii=False) + "\n")
+    # "at_ms": when the event happened, on the system's monotonic clock (CLOCK_MONOTONIC), which the
+    # benchmarks read too.
+    _events.write(json.dumps({"event": event, "at_ms": time.monotonic() * 1000, **fields}, ensure_ascii=False) + "\n")
     _events.flush()
 
 

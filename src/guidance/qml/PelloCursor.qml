@@ -30,7 +30,8 @@ Item {
         y: (cursor.style === "arrow" ? 0 : -cursor.glyphSize.height / 2) - cursor.pad
         width: cursor.glyphSize.width + 2 * cursor.pad
         height: cursor.glyphSize.height + 2 * cursor.pad
-        layer.enabled: true
+        // The software renderer draws no layer effects: there the glyph goes without its shadow.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         layer.effect: DropShadow {
             transparentBorder: true

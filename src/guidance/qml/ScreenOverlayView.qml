@@ -88,7 +88,8 @@ Item {
         height: area.height + 32
         opacity: root.overlay.inkOpacity
         visible: root.overlay.ink.length > 0 && opacity > 0
-        layer.enabled: visible
+        // The software renderer draws no layer effects: there the strokes go without their glow.
+        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         layer.effect: DropShadow {
             transparentBorder: true

@@ -38,7 +38,8 @@ Item {
         y: view.area.y - view.margin
         width: view.area.width + 2 * view.margin
         height: view.area.height + 2 * view.margin
-        layer.enabled: visible
+        // The software renderer draws no layer effects: there the strokes go without their glow.
+        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         layer.effect: DropShadow {
             transparentBorder: true

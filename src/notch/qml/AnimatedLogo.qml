@@ -27,6 +27,7 @@ Item {
                                                  : phase === "thinking" ? 0.35 + 0.65 * Math.abs(Math.cos(2.2 * t)) : 1
     readonly property real ellipseScaleY: voiced ? 1 + b + 0.2 * smoothLevel : 1
     readonly property bool glowing: phase !== "idle"
+    readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
 
     FrameAnimation {
         running: root.moving && root.visible
@@ -36,7 +37,8 @@ Item {
     Item {
         id: mark
         anchors.fill: parent
-        visible: !root.glowing
+        // Glowing, the shadow effect draws the mark with its glow; the software renderer draws no effects.
+        visible: !root.glowing || root.software
         TarvoMark {
             anchors.fill: parent
             part: TarvoMark.HalfDisc
@@ -56,7 +58,7 @@ Item {
     DropShadow {
         anchors.fill: mark
         source: mark
-        visible: root.glowing
+        visible: root.glowing && !root.software
         transparentBorder: true
         radius: 4 + 4 * root.smoothLevel
         samples: 1 + 2 * Math.ceil(radius)

@@ -39,7 +39,7 @@ Item {
         DropShadow {
             anchors.fill: shape
             source: shape
-            visible: root.shadowStrength > 0.01
+            visible: root.shadowStrength > 0.01 && GraphicsInfo.api !== GraphicsInfo.Software
             opacity: root.shadowStrength
             transparentBorder: true
             radius: 22

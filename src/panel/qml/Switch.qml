@@ -33,11 +33,20 @@ Item {
         objectName: "knobShadow"
         anchors.fill: knob
         source: knob
+        visible: GraphicsInfo.api !== GraphicsInfo.Software
         transparentBorder: true
         verticalOffset: 1
         radius: 1.5
         samples: 4
         color: Qt.rgba(0, 0, 0, 0.25)
+    }
+    // The software renderer draws no shader effects: a hard-edged shade one point down instead.
+    Rectangle {
+        visible: GraphicsInfo.api === GraphicsInfo.Software
+        x: knob.x; y: knob.y + 1
+        width: knob.width; height: knob.height
+        radius: knob.radius
+        color: Qt.rgba(0, 0, 0, 0.2)
     }
     Rectangle {
         id: knob

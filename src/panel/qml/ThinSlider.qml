@@ -36,11 +36,20 @@ Item {
         objectName: "knobShadow"
         anchors.fill: knobDot
         source: knobDot
+        visible: GraphicsInfo.api !== GraphicsInfo.Software
         transparentBorder: true
         verticalOffset: 1
         radius: 2
         samples: 5
         color: Qt.rgba(0, 0, 0, 0.35)
+    }
+    // The software renderer draws no shader effects: a hard-edged shade one point down instead.
+    Rectangle {
+        visible: GraphicsInfo.api === GraphicsInfo.Software
+        x: knobDot.x; y: knobDot.y + 1
+        width: knobDot.width; height: knobDot.height
+        radius: knobDot.radius
+        color: Qt.rgba(0, 0, 0, 0.25)
     }
     Rectangle {
         id: knobDot
