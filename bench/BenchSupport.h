@@ -93,9 +93,16 @@ public:
         if (!window || m_counts.contains(window))
             return;
         m_counts.insert(window, 0);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window] { ++m_counts[window]; },
-                         Qt::DirectConnection);
+        m_connections.append(QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                                              [this, window] { ++m_counts[window]; }, Qt::DirectConnection));
     }
+    ~FrameCounter()
+    {
+        for (const QMetaObject::Connection &connection : m_connections)
+            QObject::disconnect(connection);
+    }
+    FrameCounter(const FrameCounter &) = delete;
+    FrameCounter &operator=(const FrameCounter &) = delete;
     // The most frames any one window presented: the rate the animation ran at.
     [[nodiscard]] qint64 frames() const
     {
@@ -107,6 +114,7 @@ public:
 
 private:
     QHash<QQuickWindow *, qint64> m_counts;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 // CPU over `seconds` of the event loop, with the frames of the given windows: percent of one core, frames per

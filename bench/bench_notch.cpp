@@ -37,9 +37,9 @@ int main(int argc, char *argv[])
         QCoreApplication parent(argc, argv);
         return bench::compareRenderers(parent.arguments().mid(1), bench::rounds());
     }
+    const platform::Rendering rendering = FloatingWindows::chooseRendering();
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    const platform::Rendering rendering = FloatingWindows::chooseRendering();
     Fonts::registerFonts();
     QTemporaryDir dir;
     PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));

@@ -42,9 +42,9 @@ int main(int argc, char *argv[])
         QCoreApplication parent(argc, argv);
         return bench::compareRenderers(parent.arguments().mid(1), bench::rounds());
     }
+    const platform::Rendering rendering = FloatingWindows::chooseRendering();
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    const platform::Rendering rendering = FloatingWindows::chooseRendering();
     report("software renderer (1 = yes)", rendering == platform::Rendering::Software ? 1 : 0);
     Fonts::registerFonts();
     QTemporaryDir dir;

@@ -154,7 +154,9 @@ int main(int argc, char *argv[])
         }
         std::printf("%s: release → pello.turn.end at the agent: %s\n", qPrintable(name),
                     qPrintable(summary(figures->turnEnd)));
-        std::printf("%s: release → the picture before it received: %s\n", qPrintable(name),
+        // Without ink the turn's picture goes when the key is pressed; only a stroke drawn meanwhile sends one
+        // after the release.
+        std::printf("%s: release → a picture sent after the release, before the end: %s\n", qPrintable(name),
                     qPrintable(summary(figures->picture)));
     }
     std::printf("load average after: %s\n", qPrintable(bench::loadAverage()));

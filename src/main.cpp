@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
+#include "notch/FloatingWindows.h"
 #include "platform/QuitSignals.h"
 #include "platform/Session.h"
 
@@ -18,6 +19,10 @@ int main(int argc, char *argv[])
     const platform::Session session = platform::Session::current();
     if (session.wayland && session.xDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // How the windows render, decided before Qt sets up its window system; developer renders keep the
+    // OpenGL look.
+    if (!qEnvironmentVariableIsSet("PELLO_SNAPSHOTS"))
+        FloatingWindows::chooseRendering();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(u"Tarvo"_s);
     QGuiApplication::setApplicationName(u"Pello"_s);

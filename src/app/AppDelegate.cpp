@@ -113,10 +113,6 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         return LaunchOutcome::Exit;
     }
 
-    // Before any window: how they render (the software renderer where OpenGL itself runs on the CPU).
-    if (m_services.windows)
-        FloatingWindows::chooseRendering();
-
     // 3. The account client, then the conversation with its agent link, the overlay and the computer
     // executor.
     createAccount();

@@ -22,6 +22,8 @@ platform::Rendering FloatingWindows::chooseRendering()
     if (rendering == platform::Rendering::Software) {
         // The views replace the effects this renderer cannot draw (see GraphicsInfo in their QML).
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
         qCInfo(lcNotch) << "OpenGL draws on the CPU here: windows use Qt Quick's software renderer";
     }
     return rendering;

@@ -52,7 +52,8 @@ public:
     FloatingWindows(platform::WindowSystem &system, const platform::Screens &screens);
 
     // Picks how every Qt Quick window of the process renders (platform::chooseRendering) and tells Qt Quick.
-    // Call once before the first window exists; later windows keep the choice.
+    // Call once before the QGuiApplication exists: with the software renderer Qt's OpenGL integration is not
+    // even loaded (its set-up alone would map most of a software driver).
     static platform::Rendering chooseRendering();
 
     // A configured view, loaded and not shown yet: show it with the window system's orderFront.
