@@ -30,7 +30,15 @@ Item {
     readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
 
     FrameAnimation {
-        running: root.moving && root.visible
+        running: root.moving && root.visible && !root.software
+        onTriggered: root.t = (Date.now() % 3600000) / 1000
+    }
+    // The software renderer is not paced by the display: a frame-driven clock would draw as fast as the CPU
+    // allows. There the slow breathing steps at 30 Hz.
+    Timer {
+        running: root.moving && root.visible && root.software
+        interval: 33
+        repeat: true
         onTriggered: root.t = (Date.now() % 3600000) / 1000
     }
 

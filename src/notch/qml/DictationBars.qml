@@ -11,8 +11,16 @@ Item {
     property real smoothLevel: level
     Behavior on smoothLevel { PelloSpring { stiffness: 170; dampingConstant: 22; epsilon: 0.002 } }
     property real t: 0
+    readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
     FrameAnimation {
-        running: root.visible
+        running: root.visible && !root.software
+        onTriggered: root.t = (Date.now() % 3600000) / 1000
+    }
+    // Not paced by the display on the software renderer: 30 Hz there.
+    Timer {
+        running: root.visible && root.software
+        interval: 33
+        repeat: true
         onTriggered: root.t = (Date.now() % 3600000) / 1000
     }
 
