@@ -6,7 +6,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-
 // The about page: the login item's detail, the development server's host, and the cost figures of the
 // current agent connection.
 class AboutPageController : public QObject

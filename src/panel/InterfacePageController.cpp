@@ -12,10 +12,14 @@ namespace {
 QString displayName(CursorColor color)
 {
     switch (color) {
-    case CursorColor::Blue: return QCoreApplication::translate("InterfacePage", "Tarvo-Blau");
-    case CursorColor::Ink: return QCoreApplication::translate("InterfacePage", "Tinte");
-    case CursorColor::Coral: return QCoreApplication::translate("InterfacePage", "Koralle");
-    case CursorColor::Mint: return QCoreApplication::translate("InterfacePage", "Mint");
+    case CursorColor::Blue:
+        return QCoreApplication::translate("InterfacePage", "Tarvo-Blau");
+    case CursorColor::Ink:
+        return QCoreApplication::translate("InterfacePage", "Tinte");
+    case CursorColor::Coral:
+        return QCoreApplication::translate("InterfacePage", "Koralle");
+    case CursorColor::Mint:
+        return QCoreApplication::translate("InterfacePage", "Mint");
     }
     return {};
 }
@@ -30,9 +34,9 @@ void InterfacePageController::setPanel(PanelModel *panel)
     m_panel = panel;
     if (m_panel) {
         connect(m_panel->settings(), &PelloSettings::cursorColorChanged, this,
-                &InterfacePageController::cursorColorChanged);
-        connect(m_panel->settings(), &PelloSettings::whiteboardDarkChanged, this,
-                &InterfacePageController::paperChanged);
+            &InterfacePageController::cursorColorChanged);
+        connect(
+            m_panel->settings(), &PelloSettings::whiteboardDarkChanged, this, &InterfacePageController::paperChanged);
     }
     Q_EMIT panelChanged();
     Q_EMIT cursorColorChanged();
@@ -43,9 +47,8 @@ QVariantList InterfacePageController::colors()
 {
     QVariantList list;
     for (CursorColor color : CursorColors::allCases)
-        list.append(QVariantMap{{u"id"_s, CursorColors::rawValue(color)},
-                                {u"name"_s, displayName(color)},
-                                {u"color"_s, CursorColors::color(color)}});
+        list.append(QVariantMap {{u"id"_s, CursorColors::rawValue(color)}, {u"name"_s, displayName(color)},
+            {u"color"_s, CursorColors::color(color)}});
     return list;
 }
 

@@ -7,7 +7,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-
 // The interface page: the cursor colours with their names, and the paper of the whiteboard.
 class InterfacePageController : public QObject
 {

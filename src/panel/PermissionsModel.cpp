@@ -14,9 +14,12 @@ constexpr int rows = int(std::size(Permissions::allCases));
 QString title(Permission permission)
 {
     switch (permission) {
-    case Permission::Microphone: return QCoreApplication::translate("PermissionsPage", "Mikrofon");
-    case Permission::Screen: return QCoreApplication::translate("PermissionsPage", "Bildschirm");
-    case Permission::Accessibility: return QCoreApplication::translate("PermissionsPage", "Bedienungshilfen");
+    case Permission::Microphone:
+        return QCoreApplication::translate("PermissionsPage", "Mikrofon");
+    case Permission::Screen:
+        return QCoreApplication::translate("PermissionsPage", "Bildschirm");
+    case Permission::Accessibility:
+        return QCoreApplication::translate("PermissionsPage", "Bedienungshilfen");
     }
     return {};
 }
@@ -40,11 +43,13 @@ QString whyUnavailable(Permission permission)
 {
     switch (permission) {
     case Permission::Microphone:
-        return QCoreApplication::translate("PermissionsPage", "Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier.");
+        return QCoreApplication::translate(
+            "PermissionsPage", "Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier.");
     case Permission::Screen:
         return QCoreApplication::translate("PermissionsPage", "Der Bildschirm lässt sich gerade nicht aufnehmen.");
     case Permission::Accessibility:
-        return QCoreApplication::translate("PermissionsPage", "Dem X-Server fehlt XTest, ohne das Pello nichts für dich anklicken kann.");
+        return QCoreApplication::translate(
+            "PermissionsPage", "Dem X-Server fehlt XTest, ohne das Pello nichts für dich anklicken kann.");
     }
     return {};
 }
@@ -123,7 +128,7 @@ QVariant PermissionsModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> PermissionsModel::roleNames() const
 {
     return {{IdRole, "permission"}, {TitleRole, "title"}, {DetailRole, "detail"}, {AccessRole, "access"},
-            {DividerRole, "divider"}};
+        {DividerRole, "divider"}};
 }
 
 void PermissionsModel::refresh()

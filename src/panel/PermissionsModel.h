@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-
 // The permissions page: one row per permission with its grant state, read afresh on every refresh.
 // While `active` (the page is shown) it refreshes every `interval` milliseconds, so a permission granted
 // elsewhere shows within that time.

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-
 // The voice page: one row per offered voice, which one is chosen, which is the standard, and the one
 // sample that may play at a time.
 class VoicePageModel : public QAbstractListModel
