@@ -245,6 +245,16 @@ void AppDelegate::buildPanelActions()
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
     };
+    m_panelActions.permissionGranted = [self](Permission permission) {
+        return self && self->m_services.permissions->isGranted(permission);
+    };
+    m_panelActions.canOpenPermissionSettings = [self](Permission permission) {
+        return self && self->m_services.permissions->canOpenSystemSettings(permission);
+    };
+    m_panelActions.openPermissionSettings = [self](Permission permission) {
+        if (self)
+            self->m_services.permissions->openSystemSettings(permission);
+    };
 }
 
 void AppDelegate::reportSession()
