@@ -80,6 +80,7 @@ private Q_SLOTS:
         services.loginItem = std::make_unique<FakeLoginItem>();
         QFile::remove(m_dir.filePath(u"settings.conf"_s));
         services.settingsStore = std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
+        services.settingsStore->setValue(u"onboardingDone"_s, true); // the first-run window is not under test here
         services.historyPath = m_dir.filePath(u"chat.json"_s);
         services.sounds = false;
         AppDelegate::Options options;

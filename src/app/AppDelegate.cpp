@@ -19,6 +19,7 @@
 #include "livekit/LiveKitRoom.h"
 #include "notch/NotchPreview.h"
 #include "notch/NotchWindowController.h"
+#include "onboarding/OnboardingController.h"
 #include "panel/PanelModel.h"
 #include "platform/InputDevices.h"
 #include "panel/Fonts.h"
@@ -167,11 +168,11 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
     refreshAccount();
     startResultsPolling();
 
-    // 18. First run shows the onboarding (not built yet); otherwise ask for the microphone.
+    // 18. First run (or PELLO_ONBOARDING) shows the onboarding; otherwise ask for the microphone.
     if (m_settings->onboardingDone() && !isSet("PELLO_ONBOARDING"))
         m_conversation->requestPermissions();
     else
-        qCInfo(lcApp) << "onboarding not available in this build yet";
+        showOnboarding();
 
     return LaunchOutcome::Running;
 }

@@ -40,6 +40,7 @@ class DictationOutput;
 class EdgeGlowController;
 class NotchPreview;
 class NotchWindowController;
+class OnboardingController;
 class PushToTalkSampler;
 class SoundPlayer;
 
@@ -124,6 +125,8 @@ public:
     [[nodiscard]] ScreenOverlayController *overlay() { return m_overlay.get(); }
     [[nodiscard]] ComputerControl *computer() { return m_computer.get(); }
     [[nodiscard]] AccountClient *account() { return m_account.get(); }
+    // The first-run window's controller while it is shown.
+    [[nodiscard]] OnboardingController *onboarding() { return m_onboarding.get(); }
 
     // The agent's user-interface requests ("pello.ui." + name): the reply object.
     QJsonObject handleUI(const QString &name, const QJsonObject &arguments);
@@ -159,6 +162,7 @@ private:
     void subscribeEdgeGlow();
     void createHotkey();
     void selfTest(const QString &question);
+    void showOnboarding();
 
     Services m_services;
     Options m_options;
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<EdgeGlowController> m_glow;
     std::unique_ptr<PushToTalkSampler> m_hotkey;
     std::unique_ptr<NotchPreview> m_preview;
+    std::unique_ptr<OnboardingController> m_onboarding;
     QTimer m_settingsPush;
     std::optional<bool> m_pointerEmpty;
     std::optional<bool> m_glowActive;

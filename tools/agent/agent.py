@@ -33,7 +33,7 @@ the agent (a stream counts when its header arrives; its event comes once it is r
 Connection: LIVEKIT_URL and LIVEKIT_TOKEN; or LIVEKIT_URL, LIVEKIT_API_KEY, LIVEKIT_API_SECRET and
 --room/--identity to mint its own agent-kind token. Secrets never go on the command line.
 --demo answers Pello on its own (typed "lk.chat" questions and "pello.turn.end") with a German reply,
-and keeps running after stdin ends until SIGTERM.
+narrates a short tour on "pello.onboarding.tour", and keeps running after stdin ends until SIGTERM.
 """
 import argparse
 import asyncio
@@ -406,7 +406,7 @@ class Agent:
         replies = {"pello.dictate.end": json.dumps({"ok": True, "text": "Diktat im Demo-Modus."}),
                    "pello.voices": json.dumps({"voices": [{"name": "de", "description": "espeak-ng, Deutsch"}]})}
         for m in PELLO_METHODS:
-            if m != "pello.turn.end":
+            if m not in ("pello.turn.end", "pello.onboarding.tour"):
                 self.register_rpc(m, {"reply": replies.get(m, json.dumps({"ok": True}))})
 
         async def on_turn_end(data: rtc.RpcInvocationData) -> str:
@@ -417,6 +417,29 @@ class Agent:
             return json.dumps({"ok": True})
 
         self.room.local_participant.register_rpc_method("pello.turn.end", on_turn_end)
+
+        async def on_tour(data: rtc.RpcInvocationData) -> str:
+            emit("rpc_invoked", method=data.method, caller=data.caller_identity, payload=data.payload,
+                 request_id=data.request_id, response_timeout_ms=int(data.response_timeout * 1000),
+                 arrival=next(_arrivals))
+            await self.demo_tour(data.caller_identity)
+            return json.dumps({"ok": True})
+
+        self.room.local_participant.register_rpc_method("pello.onboarding.tour", on_tour)
+
+    async def demo_tour(self, caller: str) -> None:
+        """A short narrated tour: points at the notch while it speaks; answers once it has finished."""
+        lp = self.room.local_participant
+        text = ("Das ist die Tour im Demo-Modus. Oben in der Mitte wohne ich, in der Notch. "
+                "Halte Steuerung und Alt, um mit mir zu sprechen.")
+        await lp.set_attributes({"lk.agent.state": "speaking"})
+        try:
+            await lp.perform_rpc(destination_identity=caller, method="pello.ui.point",
+                                 payload=json.dumps({"x": 0.5, "y": 0.03, "label": "Hier wohne ich"}))
+            await self.speak(text)
+        except Exception as e:
+            print(f"demo tour: {e}", file=sys.stderr)
+        await lp.set_attributes({"lk.agent.state": "idle"})
 
     async def read_commands(self, stop: asyncio.Event) -> None:
         loop = asyncio.get_running_loop()
