@@ -77,6 +77,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"PULSE_RUNTIME_PATH"_s, folder);
         env.insert(u"PULSE_STATE_PATH"_s, folder);
+        // The desktop's own sound server holds its name on the session bus.
+        env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
         m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.start(u"pulseaudio"_s, {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s,
@@ -214,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(m_own.nativeIds().contains(m_window->winId()));
 
         goTo(Step::Tour);
-        QVERIFY(showing(item(u"skipTour"_s)));
+        QTRY_VERIFY(showing(item(u"skipTour"_s)));
         click(u"skipTour"_s);
         QVERIFY(m_window->isVisible());
         QCOMPARE(m_finished, 0);
@@ -301,8 +303,8 @@ private Q_SLOTS:
             Q_UNUSED(color);
         }
         // Only the current step can be pressed.
-        QVERIFY(showing(item(u"startTour"_s)));
-        QVERIFY(!showing(item(u"helloNext"_s)));
+        QTRY_VERIFY(showing(item(u"startTour"_s)));
+        QTRY_VERIFY(!showing(item(u"helloNext"_s)));
     }
 
     // "Tour starten" hides the window at once; a tour that cannot run (here no agent link) keeps its reason

@@ -15,18 +15,23 @@ Item {
         anchors.fill: parent
         visible: false
         TarvoMark {
+            id: halfDisc
             anchors.fill: parent
             part: TarvoMark.HalfDisc
             color: Theme.blue
             readonly property real k: 1 + 0.03 * Math.sin(2 * root.t)
-            transform: Scale { origin.x: mark.width; origin.y: mark.height / 2; xScale: parent.k; yScale: parent.k }
+            transform: Scale { origin.x: mark.width; origin.y: mark.height / 2; xScale: halfDisc.k; yScale: halfDisc.k }
         }
         TarvoMark {
+            id: ellipse
             anchors.fill: parent
             part: TarvoMark.Ellipse
             color: Theme.blue
             readonly property real k: 1 + 0.06 * Math.sin(2 * root.t + 1)
-            transform: Scale { origin.x: mark.width * 0.69; origin.y: mark.height / 2; xScale: parent.k; yScale: parent.k }
+            transform: Scale {
+                origin.x: mark.width * 0.69; origin.y: mark.height / 2
+                xScale: ellipse.k; yScale: ellipse.k
+            }
         }
     }
     DropShadow {
