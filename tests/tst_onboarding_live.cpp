@@ -118,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(tour);
         QCOMPARE(QJsonDocument::fromJson(tour->value(u"payload"_s).toString().toUtf8()).object(),
                  (QJsonObject{{u"language"_s, u"de"_s}}));
-        QCOMPARE(tour->value(u"response_timeout_ms"_s).toInt(), 180000);
+        // 180 s to answer; the room hands the agent that less the 7 s allowed for the round trip.
+        QCOMPARE(tour->value(u"response_timeout_ms"_s).toInt(), 180000 - 7000);
         const auto screen = m_agent->waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
             return e.value(u"topic"_s).toString() == u"pello.screen";
         });
