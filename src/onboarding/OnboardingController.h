@@ -54,7 +54,7 @@ public:
 
     static constexpr QSizeF contentSize{820, 560};
     // Room around the card for its shadow; the pointer passes through there.
-    static constexpr double shadowMargin = 40;
+    static constexpr double shadowMargin = 56;
     // Floating: above ordinary windows, below the notch, the overlay and the glow.
     static constexpr int windowLevel = 3;
 

@@ -10,26 +10,31 @@ Item {
     implicitWidth: 120
     implicitHeight: 80
 
+    // Drawn with room around it: the layers grow past the logo's box, and the glow is made from this item.
+    readonly property real room: 12
     Item {
         id: mark
         anchors.fill: parent
+        anchors.margins: -root.room
         visible: false
         TarvoMark {
             id: halfDisc
             anchors.fill: parent
+            anchors.margins: root.room
             part: TarvoMark.HalfDisc
             color: Theme.blue
             readonly property real k: 1 + 0.03 * Math.sin(2 * root.t)
-            transform: Scale { origin.x: mark.width; origin.y: mark.height / 2; xScale: halfDisc.k; yScale: halfDisc.k }
+            transform: Scale { origin.x: halfDisc.width; origin.y: halfDisc.height / 2; xScale: halfDisc.k; yScale: halfDisc.k }
         }
         TarvoMark {
             id: ellipse
             anchors.fill: parent
+            anchors.margins: root.room
             part: TarvoMark.Ellipse
             color: Theme.blue
             readonly property real k: 1 + 0.06 * Math.sin(2 * root.t + 1)
             transform: Scale {
-                origin.x: mark.width * 0.69; origin.y: mark.height / 2
+                origin.x: ellipse.width * 0.69; origin.y: ellipse.height / 2
                 xScale: ellipse.k; yScale: ellipse.k
             }
         }

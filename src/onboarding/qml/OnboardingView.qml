@@ -10,7 +10,7 @@ Item {
     property OnboardingModel model
     property PelloSettings settings
     // Room around the card for its shadow.
-    property real margin: 40
+    property real margin: 56
     // Design snapshots: no live fields, no animations, the clock stopped at `t`.
     property bool snapshotMode: false
     property real t: 0
