@@ -3,9 +3,11 @@
 #include "app/AppDelegate.h"
 #include "app/PelloSettings.h"
 #include "conversation/Conversation.h"
+#include "notch/FloatingWindows.h"
 #include "onboarding/OnboardingController.h"
 #include "onboarding/OnboardingModel.h"
 #include "platform/PermissionService.h"
+#include "platform/null/NullWindowSystem.h"
 #include "support/HeadlessServices.h"
 
 #include <QNetworkAccessManager>
@@ -236,9 +238,10 @@ private Q_SLOTS:
         ScriptedPermissions permissions;
         Account account;
         platform::NullScreens screens;
-        OwnWindows own;
+        platform::NullWindowSystem system;
+        FloatingWindows windows(system, screens);
         int finished = 0;
-        OnboardingController controller({account.settings, &account.client, nullptr, permissions, screens, own,
+        OnboardingController controller({account.settings, &account.client, nullptr, permissions, windows,
                                          [] { return true; }},
                                         [&] { ++finished; });
         controller.model()->finish();

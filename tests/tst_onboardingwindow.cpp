@@ -2,11 +2,12 @@
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
 #include "app/PelloSettings.h"
-#include "computer/ScreenSnapshot.h"
+#include "notch/FloatingWindows.h"
 #include "onboarding/OnboardingController.h"
 #include "onboarding/OnboardingModel.h"
 #include "platform/PermissionService.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 #include "support/ClickTarget.h"
 
 #include <QGuiApplication>
@@ -123,7 +124,8 @@ class TestOnboardingWindow : public QObject
     std::unique_ptr<AccountClient> m_account;
     std::unique_ptr<platform::Screens> m_screens;
     std::unique_ptr<platform::PermissionService> m_permissions;
-    OwnWindows m_own;
+    std::unique_ptr<platform::WindowSystem> m_system;
+    std::unique_ptr<FloatingWindows> m_windows;
     std::unique_ptr<OnboardingController> m_controller;
     int m_finished = 0;
     // The window's opacity and visibility when `finished` came.
@@ -134,7 +136,7 @@ class TestOnboardingWindow : public QObject
     {
         m_finished = 0;
         m_controller = std::make_unique<OnboardingController>(
-            OnboardingController::Services{*m_settings, m_account.get(), nullptr, *m_permissions, *m_screens, m_own,
+            OnboardingController::Services{*m_settings, m_account.get(), nullptr, *m_permissions, *m_windows,
                                            [developerSession] { return developerSession; }},
             [this] {
                 ++m_finished;
@@ -183,6 +185,8 @@ private Q_SLOTS:
         m_account = std::make_unique<AccountClient>(*m_settings, m_tokens, m_network, m_web);
         m_screens = platform::createScreens();
         m_permissions = platform::createPermissionService();
+        m_system = platform::createWindowSystem();
+        m_windows = std::make_unique<FloatingWindows>(*m_system, *m_screens);
     }
 
     void cleanup()
@@ -213,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->geometry(), card.adjusted(-margin, -margin, margin, margin).toAlignedRect());
         QTRY_COMPARE(m_window->opacity(), 1.0);
         QTRY_COMPARE(QGuiApplication::focusWindow(), m_window.data());
-        QVERIFY(m_own.nativeIds().contains(m_window->winId()));
+        QVERIFY(m_system->ownWindows().nativeIds().contains(m_window->winId()));
 
         goTo(Step::Tour);
         QTRY_VERIFY(showing(item(u"skipTour"_s)));

@@ -28,8 +28,7 @@ void AppDelegate::showOnboarding()
                                             m_account.get(),
                                             m_conversation ? &m_conversation->voice() : nullptr,
                                             *m_services.permissions,
-                                            *m_services.screens,
-                                            m_ownWindows,
+                                            *m_floating,
                                             {}};
     m_onboarding = std::make_unique<OnboardingController>(std::move(services), std::move(finished));
     qCInfo(lcOnboarding) << "showing the onboarding";

@@ -6,9 +6,8 @@
 #include "app/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/QmlModule.h"
-#include "computer/ScreenSnapshot.h"
-#include "notch/NotchGeometry.h"
-#include "notch/OverlayWindows.h"
+#include "notch/FloatingWindows.h"
+#include "platform/WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QQuickView>
@@ -28,27 +27,20 @@ bool developerSessionLoads()
 }
 
 // The window of the card: transparent around it, so the card's rounded corners and shadow show.
-std::unique_ptr<QQuickView> makeWindow(const QRectF &content, OnboardingModel *model, PelloSettings &settings)
+std::unique_ptr<QQuickView> makeWindow(FloatingWindows &windows, const QRectF &content, OnboardingModel *model,
+                                       PelloSettings &settings)
 {
-    auto window = std::make_unique<QQuickView>();
-    QmlModule::install(*window->engine());
-    QSurfaceFormat format = window->format();
-    format.setAlphaBufferSize(8);
-    window->setFormat(format);
-    window->setColor(Qt::transparent);
-    window->setTitle(QCoreApplication::translate("Onboarding", "Willkommen bei Pello"));
-    window->setResizeMode(QQuickView::SizeRootObjectToView);
     const double margin = OnboardingController::shadowMargin;
-    window->setGeometry(content.adjusted(-margin, -margin, margin, margin).toAlignedRect());
-    window->setInitialProperties({{u"model"_s, QVariant::fromValue(model)},
-                                  {u"settings"_s, QVariant::fromValue(&settings)},
-                                  {u"margin"_s, margin}});
-    window->setSource(QUrl(u"qrc:/qt/qml/Pello/onboarding/qml/OnboardingView.qml"_s));
-    if (window->status() == QQuickView::Error)
-        qCWarning(lcOnboarding) << "the onboarding view did not load:" << window->errors();
-    OverlayWindows::configure(window.get(), OnboardingController::windowLevel);
-    OverlayWindows::setAcceptsKeyboard(window.get(), true);
-    return window;
+    FloatingWindows::Window window;
+    window.source = QUrl(u"qrc:/qt/qml/Pello/onboarding/qml/OnboardingView.qml"_s);
+    window.properties = {{u"model"_s, QVariant::fromValue(model)},
+                         {u"settings"_s, QVariant::fromValue(&settings)},
+                         {u"margin"_s, margin}};
+    window.title = QCoreApplication::translate("Onboarding", "Willkommen bei Pello");
+    window.level = OnboardingController::windowLevel;
+    window.input = FloatingWindows::Input::Focusable;
+    window.geometry = content.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    return windows.create(window);
 }
 } // namespace
 
@@ -93,24 +85,20 @@ void OnboardingController::show()
 {
     if (m_window)
         return;
-    const platform::ScreenInfo screen = NotchGeometry::preferredScreen(m_services.screens)
-                                            .value_or(platform::ScreenInfo{u"none"_s, QRect(0, 0, 1440, 900),
-                                                                           QRect(0, 0, 1440, 900), true, 1.0,
-                                                                           std::nullopt});
-    const QRectF content = contentRect(screen.availableFrame);
-    m_window = makeWindow(content, m_model, m_services.settings);
-    m_services.ownWindows.add(m_window.get());
+    FloatingWindows &windows = m_services.windows;
+    platform::WindowSystem &system = windows.system();
+    const QRectF content = contentRect(windows.screen().availableFrame);
+    m_window = makeWindow(windows, content, m_model, m_services.settings);
 
-    const quintptr active = OverlayWindows::activeWindow();
-    if (active && !m_services.ownWindows.nativeIds().contains(active))
+    const quintptr active = system.activeWindow();
+    if (active && !system.ownWindows().nativeIds().contains(active))
         m_previousWindow = active;
 
     m_window->setOpacity(0);
-    OverlayWindows::orderFront(m_window.get());
+    system.orderFront(m_window.get());
     // Only the card takes the pointer; its shadow lets clicks through to what lies beneath.
     const double margin = shadowMargin;
-    OverlayWindows::setInputRegion(m_window.get(),
-                                   QRegion(QRectF(QPointF(margin, margin), contentSize).toAlignedRect()));
+    system.setInputRegion(m_window.get(), QRegion(QRectF(QPointF(margin, margin), contentSize).toAlignedRect()));
     m_window->requestActivate();
     m_model->setActive(true);
 
@@ -128,7 +116,7 @@ void OnboardingController::show()
 void OnboardingController::handFocusBack()
 {
     if (m_previousWindow && m_window && m_window->isActive())
-        OverlayWindows::activate(m_previousWindow);
+        m_services.windows.system().activate(m_previousWindow);
 }
 
 void OnboardingController::startTour()
@@ -187,7 +175,7 @@ void OnboardingController::close()
         // Released on the next turn of the event loop: this may run inside one of the window's own signals.
         if (self->m_window) {
             self->m_window->hide();
-            self->m_services.ownWindows.remove(self->m_window.get());
+            self->m_services.windows.system().ownWindows().remove(self->m_window.get());
             self->m_window.release()->deleteLater();
         }
         if (self->m_finished)

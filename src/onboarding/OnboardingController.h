@@ -12,15 +12,11 @@
 #include <memory>
 
 class AccountClient;
-class OwnWindows;
+class FloatingWindows;
 class PelloSettings;
 class QQuickView;
 class QVariantAnimation;
 class VoiceClient;
-
-namespace platform {
-class Screens;
-}
 
 // How long the onboarding window fades and how often it reads grants again.
 struct OnboardingTiming
@@ -46,8 +42,8 @@ public:
         // The agent link, for the tour; none: the tour fails as without an agent.
         VoiceClient *voice = nullptr;
         platform::PermissionService &permissions;
-        platform::Screens &screens;
-        OwnWindows &ownWindows;
+        // Where the window is made, placed and given the keyboard.
+        FloatingWindows &windows;
         // Whether a developer session stands in for an account; by default: dev-session.json loads.
         OnboardingModel::SessionCheck developerSession;
     };
