@@ -10,6 +10,9 @@ if [ -z "${PELLO_IN_TEST_ENV:-}" ]; then
   export PELLO_TEST_SCREEN=1512x982x24 PELLO_IN_TEST_ENV=1
   exec "$ROOT/scripts/test-env.sh" "$0" "$build" "$settle"
 fi
+# At rest means past the first-run window: this run's home starts with the onboarding done.
+conf="${XDG_CONFIG_HOME:-$HOME/.config}/Tarvo/Pello.conf"
+[ -e "$conf" ] || { mkdir -p "$(dirname "$conf")" && printf '[General]\nonboardingDone=true\n' >"$conf"; }
 # The caches live where a user's would, in this run's home.
 for launch in first second; do
   "$build/src/pello" >/dev/null 2>&1 &

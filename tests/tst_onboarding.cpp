@@ -55,11 +55,11 @@ public:
 struct Account
 {
     QTemporaryDir dir;
-    PelloSettings settings{nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat)};
+    PelloSettings settings {nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat)};
     NoTokens tokens;
     QNetworkAccessManager network;
-    WebAuthSession web{[](const QUrl &) { return false; }};
-    AccountClient client{settings, tokens, network, web};
+    WebAuthSession web {[](const QUrl &) { return false; }};
+    AccountClient client {settings, tokens, network, web};
 };
 
 using Step = OnboardingModel::Step;
@@ -174,16 +174,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("requestAnswer");
         QTest::addColumn<QStringList>("calls");
 
-        QTest::newRow("microphone not asked yet") << Permission::Microphone << Status::NotDetermined << false
-                                                  << QStringList{u"request:microphone"_s};
-        QTest::newRow("microphone denied") << Permission::Microphone << Status::Denied << false
-                                           << QStringList{u"open:microphone"_s};
+        QTest::newRow("microphone not asked yet")
+            << Permission::Microphone << Status::NotDetermined << false << QStringList {u"request:microphone"_s};
+        QTest::newRow("microphone denied")
+            << Permission::Microphone << Status::Denied << false << QStringList {u"open:microphone"_s};
         QTest::newRow("screen refused") << Permission::Screen << Status::Denied << false
-                                        << QStringList{u"request:screen"_s, u"open:screen"_s};
-        QTest::newRow("screen granted on asking") << Permission::Screen << Status::Denied << true
-                                                  << QStringList{u"request:screen"_s};
+                                        << QStringList {u"request:screen"_s, u"open:screen"_s};
+        QTest::newRow("screen granted on asking")
+            << Permission::Screen << Status::Denied << true << QStringList {u"request:screen"_s};
         QTest::newRow("accessibility refused") << Permission::Accessibility << Status::Denied << false
-                                               << QStringList{u"request:accessibility"_s, u"open:accessibility"_s};
+                                               << QStringList {u"request:accessibility"_s, u"open:accessibility"_s};
     }
     void permissionRequests()
     {
@@ -241,9 +241,9 @@ private Q_SLOTS:
         platform::NullWindowSystem system;
         FloatingWindows windows(system, screens);
         int finished = 0;
-        OnboardingController controller({account.settings, &account.client, nullptr, permissions, windows,
-                                         [] { return true; }},
-                                        [&] { ++finished; });
+        OnboardingController controller(
+            {account.settings, &account.client, nullptr, permissions, windows, [] { return true; }},
+            [&] { ++finished; });
         controller.model()->finish();
         QCOMPARE(finished, 1);
         controller.model()->finish();
@@ -285,8 +285,9 @@ private Q_SLOTS:
             model->next();
         model->finish();
         QVERIFY(delegate.settings().onboardingDone());
-        QCOMPARE(QSettings(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat).value(u"onboardingDone"_s).toBool(),
-                 true);
+        QCOMPARE(
+            QSettings(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat).value(u"onboardingDone"_s).toBool(),
+            true);
         QVERIFY(!delegate.onboarding());
         QTRY_VERIFY(!controller);
     }
@@ -335,7 +336,7 @@ private Q_SLOTS:
             if (call.method == u"pello.onboarding.tour")
                 tours.append(call.payload);
         }
-        QCOMPARE(tours, QStringList{u"{\"language\":\"en\"}"_s});
+        QCOMPARE(tours, QStringList {u"{\"language\":\"en\"}"_s});
         QVERIFY(!delegate.state().notice());
     }
 

@@ -73,7 +73,8 @@ public:
 class PrivateSoundServer
 {
 public:
-    explicit PrivateSoundServer(const QString &folder) : m_socket(folder + u"/native"_s)
+    explicit PrivateSoundServer(const QString &folder)
+        : m_socket(folder + u"/native"_s)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"PULSE_RUNTIME_PATH"_s, folder);
@@ -82,9 +83,9 @@ public:
         env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
         m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(u"pulseaudio"_s, {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s,
-                                         u"--use-pid-file=no"_s, u"--disallow-exit"_s,
-                                         u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(m_socket)});
+        m_daemon.start(u"pulseaudio"_s,
+            {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s, u"--disallow-exit"_s,
+                u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(m_socket)});
     }
     ~PrivateSoundServer()
     {
@@ -99,7 +100,7 @@ public:
     }
     bool pactl(const QStringList &arguments)
     {
-        return QProcess::execute(u"pactl"_s, QStringList{u"-s"_s, address()} + arguments) == 0;
+        return QProcess::execute(u"pactl"_s, QStringList {u"-s"_s, address()} + arguments) == 0;
     }
 
 private:
@@ -120,7 +121,7 @@ class TestOnboardingWindow : public QObject
     std::unique_ptr<PelloSettings> m_settings;
     NoTokens m_tokens;
     QNetworkAccessManager m_network;
-    WebAuthSession m_web{[](const QUrl &) { return false; }};
+    WebAuthSession m_web {[](const QUrl &) { return false; }};
     std::unique_ptr<AccountClient> m_account;
     std::unique_ptr<platform::Screens> m_screens;
     std::unique_ptr<platform::PermissionService> m_permissions;
@@ -136,8 +137,8 @@ class TestOnboardingWindow : public QObject
     {
         m_finished = 0;
         m_controller = std::make_unique<OnboardingController>(
-            OnboardingController::Services{*m_settings, m_account.get(), nullptr, *m_permissions, *m_windows,
-                                           [developerSession] { return developerSession; }},
+            OnboardingController::Services {*m_settings, m_account.get(), nullptr, *m_permissions, *m_windows,
+                [developerSession] { return developerSession; }},
             [this] {
                 ++m_finished;
                 m_opacityAtFinish = m_window ? m_window->opacity() : -1;
@@ -156,7 +157,7 @@ class TestOnboardingWindow : public QObject
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
         QTest::mouseClick(m_window, Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
 
     void goTo(Step step)
@@ -337,11 +338,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m_window->opacity(), 1.0);
         const QPoint start = m_window->position();
         // Between "Pello" and the dots in the header line.
-        const QPoint grab = m_window->mapToGlobal(QPoint(int(OnboardingController::shadowMargin) + 400,
-                                                         int(OnboardingController::shadowMargin) + 44));
-        QVERIFY(xdotool({u"mousemove"_s, QString::number(grab.x()), QString::number(grab.y()), u"mousedown"_s, u"1"_s}));
+        const QPoint grab = m_window->mapToGlobal(
+            QPoint(int(OnboardingController::shadowMargin) + 400, int(OnboardingController::shadowMargin) + 44));
+        QVERIFY(
+            xdotool({u"mousemove"_s, QString::number(grab.x()), QString::number(grab.y()), u"mousedown"_s, u"1"_s}));
         for (int step = 1; step <= 6; ++step) {
-            QVERIFY(xdotool({u"mousemove"_s, QString::number(grab.x() + 10 * step), QString::number(grab.y() + 5 * step)}));
+            QVERIFY(
+                xdotool({u"mousemove"_s, QString::number(grab.x() + 10 * step), QString::number(grab.y() + 5 * step)}));
             QTest::qWait(20);
         }
         QVERIFY(xdotool({u"mouseup"_s, u"1"_s}));
@@ -349,8 +352,9 @@ private Q_SLOTS:
 
         QQuickItem *next = item(u"helloNext"_s);
         const QPoint button = m_window->mapToGlobal(next->mapToScene(QPointF(10, 10)).toPoint());
-        QVERIFY(xdotool({u"mousemove"_s, QString::number(button.x()), QString::number(button.y()), u"mousedown"_s, u"1"_s,
-                         u"mousemove"_s, QString::number(button.x() + 40), QString::number(button.y()), u"mouseup"_s, u"1"_s}));
+        QVERIFY(
+            xdotool({u"mousemove"_s, QString::number(button.x()), QString::number(button.y()), u"mousedown"_s, u"1"_s,
+                u"mousemove"_s, QString::number(button.x() + 40), QString::number(button.y()), u"mouseup"_s, u"1"_s}));
         QTest::qWait(100);
         QCOMPARE(m_window->position(), start + QPoint(60, 30));
     }
@@ -413,13 +417,14 @@ private Q_SLOTS:
         const QString geometry = xdotoolOutput({u"getwindowgeometry"_s, id});
         const QString position = geometry.section(u"Position: "_s, 1).section(u' ', 0, 0);
         const QPoint corner = QPoint(position.section(u',', 0, 0).toInt(), position.section(u',', 1, 1).toInt())
-                              + QPoint(int(OnboardingController::shadowMargin), int(OnboardingController::shadowMargin));
+            + QPoint(int(OnboardingController::shadowMargin), int(OnboardingController::shadowMargin));
         QTest::qWait(500); // faded in
 
         // The primary button of each step sits at the bottom left of the card.
         const QPoint primary = corner + QPoint(48 + 12, 560 - 36 - 14);
         for (int step = 0; step < 4; ++step) {
-            QVERIFY(xdotool({u"mousemove"_s, QString::number(primary.x()), QString::number(primary.y()), u"click"_s, u"1"_s}));
+            QVERIFY(xdotool(
+                {u"mousemove"_s, QString::number(primary.x()), QString::number(primary.y()), u"click"_s, u"1"_s}));
             QTest::qWait(700); // the next step has come in
         }
         // "Überspringen" is the blue link right of "Tour starten".
@@ -431,7 +436,8 @@ private Q_SLOTS:
                 link = x;
         }
         QVERIFY2(link > 0, "no link found on the tour step");
-        QVERIFY(xdotool({u"mousemove"_s, QString::number(corner.x() + link + 4), QString::number(primary.y()), u"click"_s, u"1"_s}));
+        QVERIFY(xdotool({u"mousemove"_s, QString::number(corner.x() + link + 4), QString::number(primary.y()),
+            u"click"_s, u"1"_s}));
         QTRY_VERIFY_WITH_TIMEOUT(onboardingWindow().isEmpty(), 5000);
         const QString config = home.filePath(u"config/Tarvo/Pello.conf"_s);
         QTRY_VERIFY(QSettings(config, QSettings::IniFormat).value(u"onboardingDone"_s).toBool());

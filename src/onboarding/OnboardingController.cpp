@@ -27,15 +27,14 @@ bool developerSessionLoads()
 }
 
 // The window of the card: transparent around it, so the card's rounded corners and shadow show.
-std::unique_ptr<QQuickView> makeWindow(FloatingWindows &windows, const QRectF &content, OnboardingModel *model,
-                                       PelloSettings &settings)
+std::unique_ptr<QQuickView> makeWindow(
+    FloatingWindows &windows, const QRectF &content, OnboardingModel *model, PelloSettings &settings)
 {
     const double margin = OnboardingController::shadowMargin;
     FloatingWindows::Window window;
     window.source = QUrl(u"qrc:/qt/qml/Pello/onboarding/qml/OnboardingView.qml"_s);
-    window.properties = {{u"model"_s, QVariant::fromValue(model)},
-                         {u"settings"_s, QVariant::fromValue(&settings)},
-                         {u"margin"_s, margin}};
+    window.properties = {{u"model"_s, QVariant::fromValue(model)}, {u"settings"_s, QVariant::fromValue(&settings)},
+        {u"margin"_s, margin}};
     window.title = QCoreApplication::translate("Onboarding", "Willkommen bei Pello");
     window.level = OnboardingController::windowLevel;
     window.input = FloatingWindows::Input::Focusable;
@@ -44,8 +43,8 @@ std::unique_ptr<QQuickView> makeWindow(FloatingWindows &windows, const QRectF &c
 }
 } // namespace
 
-OnboardingController::OnboardingController(Services services, std::function<void()> finished, Timing timing,
-                                           QObject *parent)
+OnboardingController::OnboardingController(
+    Services services, std::function<void()> finished, Timing timing, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_finished(std::move(finished))
@@ -78,7 +77,7 @@ QRectF OnboardingController::contentRect(const QRect &visibleFrame)
     const QRectF frame(visibleFrame);
     const QPointF centre = frame.center();
     return {centre.x() - contentSize.width() / 2, centre.y() - contentSize.height() / 2 - 30, contentSize.width(),
-            contentSize.height()};
+        contentSize.height()};
 }
 
 void OnboardingController::show()
@@ -169,17 +168,20 @@ void OnboardingController::close()
     m_fade->setEndValue(0.0);
     m_fade->setDuration(int(m_timing.fadeOut.count()));
     QPointer<OnboardingController> self(this);
-    connect(m_fade, &QVariantAnimation::finished, this, [self] {
-        if (!self)
-            return;
-        // Released on the next turn of the event loop: this may run inside one of the window's own signals.
-        if (self->m_window) {
-            self->m_window->hide();
-            self->m_services.windows.system().ownWindows().remove(self->m_window.get());
-            self->m_window.release()->deleteLater();
-        }
-        if (self->m_finished)
-            self->m_finished();
-    }, Qt::SingleShotConnection);
+    connect(
+        m_fade, &QVariantAnimation::finished, this,
+        [self] {
+            if (!self)
+                return;
+            // Released on the next turn of the event loop: this may run inside one of the window's own signals.
+            if (self->m_window) {
+                self->m_window->hide();
+                self->m_services.windows.system().ownWindows().remove(self->m_window.get());
+                self->m_window.release()->deleteLater();
+            }
+            if (self->m_finished)
+                self->m_finished();
+        },
+        Qt::SingleShotConnection);
     m_fade->start();
 }

@@ -8,8 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
-OnboardingModel::OnboardingModel(AccountClient *account, platform::PermissionService &permissions,
-                                 SessionCheck developerSession, QObject *parent)
+OnboardingModel::OnboardingModel(
+    AccountClient *account, platform::PermissionService &permissions, SessionCheck developerSession, QObject *parent)
     : QObject(parent)
     , m_account(account)
     , m_permissions(permissions)
@@ -25,11 +25,16 @@ OnboardingModel::OnboardingModel(AccountClient *account, platform::PermissionSer
 QString OnboardingModel::stepName(Step step)
 {
     switch (step) {
-    case Step::Hello: return u"hello"_s;
-    case Step::Account: return u"account"_s;
-    case Step::Permissions: return u"permissions"_s;
-    case Step::Keys: return u"keys"_s;
-    case Step::Tour: return u"tour"_s;
+    case Step::Hello:
+        return u"hello"_s;
+    case Step::Account:
+        return u"account"_s;
+    case Step::Permissions:
+        return u"permissions"_s;
+    case Step::Keys:
+        return u"keys"_s;
+    case Step::Tour:
+        return u"tour"_s;
     }
     return {};
 }
@@ -38,9 +43,11 @@ QVariantList OnboardingModel::dots() const
 {
     QVariantList dots;
     for (const Step step : allSteps) {
-        dots.append(QVariantMap{{u"wide"_s, step == m_step},
-                                {u"blue"_s, step == m_step},
-                                {u"alpha"_s, step < m_step ? 0.40 : step > m_step ? 0.14 : 1.0}});
+        dots.append(QVariantMap {{u"wide"_s, step == m_step}, {u"blue"_s, step == m_step},
+            {u"alpha"_s,
+                step < m_step       ? 0.40
+                    : step > m_step ? 0.14
+                                    : 1.0}});
     }
     return dots;
 }
@@ -85,9 +92,12 @@ QString OnboardingModel::email() const
 QString OnboardingModel::title(Permission permission)
 {
     switch (permission) {
-    case Permission::Microphone: return QCoreApplication::translate("Onboarding", "Mikrofon");
-    case Permission::Screen: return QCoreApplication::translate("Onboarding", "Bildschirm");
-    case Permission::Accessibility: return QCoreApplication::translate("Onboarding", "Bedienungshilfen");
+    case Permission::Microphone:
+        return QCoreApplication::translate("Onboarding", "Mikrofon");
+    case Permission::Screen:
+        return QCoreApplication::translate("Onboarding", "Bildschirm");
+    case Permission::Accessibility:
+        return QCoreApplication::translate("Onboarding", "Bedienungshilfen");
     }
     return {};
 }
@@ -95,7 +105,8 @@ QString OnboardingModel::title(Permission permission)
 QString OnboardingModel::detail(Permission permission)
 {
     switch (permission) {
-    case Permission::Microphone: return QCoreApplication::translate("Onboarding", "Nur solange du Strg Alt hältst.");
+    case Permission::Microphone:
+        return QCoreApplication::translate("Onboarding", "Nur solange du Strg Alt hältst.");
     case Permission::Screen:
         return QCoreApplication::translate("Onboarding", "Damit Pello sieht, wobei du Hilfe brauchst.");
     case Permission::Accessibility:
@@ -114,10 +125,8 @@ QVariantList OnboardingModel::permissions() const
 {
     QVariantList lines;
     for (const Permission permission : Permissions::allCases) {
-        lines.append(QVariantMap{{u"permission"_s, Permissions::rawValue(permission)},
-                                 {u"title"_s, title(permission)},
-                                 {u"detail"_s, detail(permission)},
-                                 {u"granted"_s, isGranted(permission)}});
+        lines.append(QVariantMap {{u"permission"_s, Permissions::rawValue(permission)}, {u"title"_s, title(permission)},
+            {u"detail"_s, detail(permission)}, {u"granted"_s, isGranted(permission)}});
     }
     return lines;
 }

@@ -3,7 +3,8 @@
 #include <QMouseEvent>
 #include <QQuickWindow>
 
-WindowMover::WindowMover(QQuickItem *parent) : QQuickItem(parent)
+WindowMover::WindowMover(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
 }
