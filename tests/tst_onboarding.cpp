@@ -26,6 +26,8 @@ public:
     QHash<Permission, Status> statuses;
     // What `request` answers; the status does not change by asking.
     bool requestAnswer = false;
+    // Those the desktop has a settings page for.
+    QSet<Permission> openable;
     QStringList calls;
 
     [[nodiscard]] Status status(Permission permission) const override
@@ -36,6 +38,10 @@ public:
     {
         calls.append(u"request:"_s + Permissions::rawValue(permission));
         return requestAnswer;
+    }
+    [[nodiscard]] bool canOpenSystemSettings(Permission permission) const override
+    {
+        return openable.contains(permission);
     }
     bool openSystemSettings(Permission permission) override
     {
@@ -201,6 +207,44 @@ private Q_SLOTS:
         QCOMPARE(permissions.calls, calls);
     }
 
+    // A line offers "Erlauben" only where the system can still ask or has a settings page; otherwise it
+    // says why the permission is missing instead of what it is for.
+    void permissionLines_data()
+    {
+        using Status = platform::PermissionService::Status;
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<bool>("openable");
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<bool>("requestable");
+        QTest::addColumn<QString>("detail");
+
+        const QString purpose = u"Nur solange du Strg Alt hältst."_s;
+        const QString missing = u"Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier."_s;
+        QTest::newRow("granted") << Status::Authorized << true << true << false << purpose;
+        QTest::newRow("not asked yet") << Status::NotDetermined << false << false << true << purpose;
+        QTest::newRow("denied, settings page") << Status::Denied << true << false << true << purpose;
+        QTest::newRow("denied, nowhere to grant it") << Status::Denied << false << false << false << missing;
+    }
+    void permissionLines()
+    {
+        QFETCH(platform::PermissionService::Status, status);
+        QFETCH(bool, openable);
+        QFETCH(bool, granted);
+        QFETCH(bool, requestable);
+        QFETCH(QString, detail);
+        ScriptedPermissions permissions;
+        permissions.statuses[Permission::Microphone] = status;
+        if (openable)
+            permissions.openable.insert(Permission::Microphone);
+        OnboardingModel model(nullptr, permissions, {});
+        const QVariantMap line = model.permissions().first().toMap();
+        QCOMPARE(line[u"permission"_s], u"microphone"_s);
+        QCOMPARE(line[u"title"_s], u"Mikrofon"_s);
+        QCOMPARE(line[u"granted"_s].toBool(), granted);
+        QCOMPARE(line[u"requestable"_s].toBool(), requestable);
+        QCOMPARE(line[u"detail"_s].toString(), detail);
+    }
+
     // A grant made elsewhere reaches its line at the next refresh while the permissions step shows, without
     // anything being pressed; a hidden window reads nothing.
     void grantsAreReadAgain()
@@ -212,9 +256,6 @@ private Q_SLOTS:
         model.setRefreshInterval(20ms);
         const auto granted = [&](int line) { return model.permissions()[line].toMap()[u"granted"_s].toBool(); };
         QCOMPARE(model.permissions().size(), 3);
-        QCOMPARE(model.permissions()[0].toMap()[u"permission"_s], u"microphone"_s);
-        QCOMPARE(model.permissions()[0].toMap()[u"title"_s], u"Mikrofon"_s);
-        QCOMPARE(model.permissions()[0].toMap()[u"detail"_s], u"Nur solange du Strg Alt hältst."_s);
         QVERIFY(!granted(0) && granted(1) && !granted(2));
 
         model.next();

@@ -360,7 +360,7 @@ private Q_SLOTS:
     }
 
     // Plugging a microphone into the sound server flips its line to "Erlaubt" by itself, and unplugging it
-    // back to "Erlauben"; the other two lines are granted on X11.
+    // flips it back; the other two lines are granted on X11.
     void microphoneLineFollowsTheSoundServer()
     {
         if (!m_sound)
@@ -370,8 +370,13 @@ private Q_SLOTS:
         goTo(Step::Permissions);
         QQuickItem *microphone = item(u"permission_microphone"_s);
         QVERIFY(microphone);
-        QTRY_VERIFY(showing(findItem(microphone, u"allowButton"_s)));
+        // "Erlauben" opens the sound settings where the desktop has them; otherwise the line says what is missing.
+        const bool settingsPage = m_permissions->canOpenSystemSettings(Permission::Microphone);
+        QTRY_COMPARE(showing(findItem(microphone, u"allowButton"_s)), settingsPage);
         QVERIFY(!showing(findItem(microphone, u"grantedMark"_s)));
+        QCOMPARE(microphone->property("line").toMap()[u"detail"_s].toString(),
+            settingsPage ? OnboardingModel::purpose(Permission::Microphone)
+                         : OnboardingModel::whyMissing(Permission::Microphone));
         for (const QString &other : {u"permission_screen"_s, u"permission_accessibility"_s})
             QTRY_VERIFY(showing(findItem(item(other), u"grantedMark"_s)));
 
@@ -379,8 +384,12 @@ private Q_SLOTS:
         QTRY_VERIFY(showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)));
         QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)));
 
+        QCOMPARE(item(u"permission_microphone"_s)->property("line").toMap()[u"detail"_s].toString(),
+            OnboardingModel::purpose(Permission::Microphone));
+
         QVERIFY(m_sound->pactl({u"unload-module"_s, u"module-null-source"_s}));
-        QTRY_VERIFY(showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)));
+        QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)));
+        QTRY_COMPARE(showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)), settingsPage);
     }
 
     // The real program on a clean home shows the onboarding; going through it with the real mouse stores it

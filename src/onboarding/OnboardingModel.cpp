@@ -102,7 +102,7 @@ QString OnboardingModel::title(Permission permission)
     return {};
 }
 
-QString OnboardingModel::detail(Permission permission)
+QString OnboardingModel::purpose(Permission permission)
 {
     switch (permission) {
     case Permission::Microphone:
@@ -115,18 +115,36 @@ QString OnboardingModel::detail(Permission permission)
     return {};
 }
 
+// On X11 the microphone is an input device, the screen is readable whenever the display is, and synthetic
+// input is the server's XTest: none of them is granted by answering a question.
+QString OnboardingModel::whyMissing(Permission permission)
+{
+    switch (permission) {
+    case Permission::Microphone:
+        return QCoreApplication::translate(
+            "Onboarding", "Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier.");
+    case Permission::Screen:
+        return QCoreApplication::translate("Onboarding", "Der Bildschirm lässt sich gerade nicht aufnehmen.");
+    case Permission::Accessibility:
+        return QCoreApplication::translate(
+            "Onboarding", "Dem X-Server fehlt XTest, ohne das Pello nichts für dich anklicken kann.");
+    }
+    return {};
+}
+
 bool OnboardingModel::isGranted(Permission permission) const
 {
-    const int index = int(permission);
-    return index < m_granted.size() && m_granted.at(index);
+    return m_grants.value(int(permission)).granted;
 }
 
 QVariantList OnboardingModel::permissions() const
 {
     QVariantList lines;
     for (const Permission permission : Permissions::allCases) {
+        const Grant grant = m_grants.value(int(permission));
         lines.append(QVariantMap {{u"permission"_s, Permissions::rawValue(permission)}, {u"title"_s, title(permission)},
-            {u"detail"_s, detail(permission)}, {u"granted"_s, isGranted(permission)}});
+            {u"detail"_s, grant.granted || grant.requestable ? purpose(permission) : whyMissing(permission)},
+            {u"granted"_s, grant.granted}, {u"requestable"_s, grant.requestable}});
     }
     return lines;
 }
@@ -195,11 +213,17 @@ void OnboardingModel::requestPermission(const QString &permission)
 
 void OnboardingModel::refresh()
 {
-    QList<bool> granted;
-    for (const Permission permission : Permissions::allCases)
-        granted.append(m_permissions.isGranted(permission));
-    if (granted != m_granted) {
-        m_granted = granted;
+    using Status = platform::PermissionService::Status;
+    QList<Grant> grants;
+    for (const Permission permission : Permissions::allCases) {
+        const Status status = m_permissions.status(permission);
+        const bool granted = status == Status::Authorized;
+        const bool requestable
+            = !granted && (status == Status::NotDetermined || m_permissions.canOpenSystemSettings(permission));
+        grants.append({granted, requestable});
+    }
+    if (grants != m_grants) {
+        m_grants = grants;
         Q_EMIT permissionsChanged();
     }
     const bool session = m_sessionCheck && m_sessionCheck();

@@ -75,11 +75,16 @@ public:
     [[nodiscard]] bool canContinue() const { return signedIn() || m_developerSession; }
     [[nodiscard]] bool showsDeveloperLink() const { return !signedIn() && m_developerSession; }
 
-    // One entry per permission in case order: `permission` (its raw value), `title`, `detail`, `granted`.
+    // One entry per permission in case order: `permission` (its raw value), `title`, `detail`, `granted`, and
+    // `requestable`: not granted, and the system can still ask or has a settings page for it ("Erlauben").
+    // Where nothing here can grant it, the detail says why instead of what it is for.
     [[nodiscard]] QVariantList permissions() const;
     [[nodiscard]] bool isGranted(Permission permission) const;
     [[nodiscard]] static QString title(Permission permission);
-    [[nodiscard]] static QString detail(Permission permission);
+    // What the permission is for.
+    [[nodiscard]] static QString purpose(Permission permission);
+    // Why it is missing where the desktop offers no way to grant it.
+    [[nodiscard]] static QString whyMissing(Permission permission);
 
     // How often the shown step's outside facts (grants, the developer session) are read again.
     void setRefreshInterval(std::chrono::milliseconds interval) { m_refresh.setInterval(interval); }
@@ -116,7 +121,13 @@ private:
     bool m_tourRunning = false;
     QString m_tourError;
     bool m_developerSession = false;
-    QList<bool> m_granted;
+    struct Grant
+    {
+        bool granted = false;
+        bool requestable = false;
+        friend bool operator==(const Grant &, const Grant &) = default;
+    };
+    QList<Grant> m_grants;
     bool m_active = false;
     QTimer m_refresh;
 };

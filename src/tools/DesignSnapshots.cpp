@@ -101,7 +101,7 @@ public:
     QCoro::Task<bool> setToken(std::optional<QString>, QString) override { co_return false; }
 };
 
-// A computer with screen and input allowed but no microphone yet, so both kinds of permission line show.
+// A computer with screen and input allowed but no microphone yet, and sound settings to choose one in.
 class SamplePermissions : public platform::PermissionService
 {
 public:
@@ -110,6 +110,10 @@ public:
         return permission == Permission::Microphone ? Status::Denied : Status::Authorized;
     }
     bool request(Permission permission) override { return isGranted(permission); }
+    [[nodiscard]] bool canOpenSystemSettings(Permission permission) const override
+    {
+        return permission == Permission::Microphone;
+    }
     bool openSystemSettings(Permission) override { return false; }
 };
 

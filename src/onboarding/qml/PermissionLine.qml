@@ -62,7 +62,7 @@ Column {
             objectName: "allowButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            visible: parent.grant < 1
+            visible: parent.grant < 1 && (root.line.requestable || root.line.granted)
             enabled: !root.line.granted
             opacity: 1 - parent.grant
             title: qsTr("Erlauben")
