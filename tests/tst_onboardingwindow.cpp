@@ -284,6 +284,27 @@ private Q_SLOTS:
         }
     }
 
+    // The card takes the keyboard: typing with the real keyboard reaches the embedded sign-in form.
+    void typingReachesTheSignInForm()
+    {
+        show(false);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        goTo(Step::Account);
+        QQuickItem *loader = item(u"signInForm"_s);
+        QVERIFY(loader);
+        QTRY_VERIFY(loader->property("status").toInt() != 2); // Loader.Loading
+        if (loader->property("status").toInt() != 1) // Loader.Ready
+            QSKIP("the sign-in form is not part of this build");
+        QQuickItem *field = item(u"emailField"_s);
+        QTRY_VERIFY(showing(field));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), m_window.data());
+        const QPoint at = m_window->mapToGlobal(field->mapToScene(QPointF(40, field->height() / 2)).toPoint());
+        QVERIFY(xdotool({u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s}));
+        QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"jana@example.de"_s}));
+        QObject *form = loader->property("item").value<QObject *>()->property("form").value<QObject *>();
+        QTRY_COMPARE(form->property("email").toString(), u"jana@example.de"_s);
+    }
+
     // On the last step the dots show it wide and blue, the earlier ones at 40 %; "Weiter" has nowhere to go.
     void dotsOnTheLastStep()
     {
