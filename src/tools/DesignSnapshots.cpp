@@ -7,18 +7,12 @@
 #include "guidance/OverlayModel.h"
 #include "notch/NotchGeometry.h"
 #include "notch/NotchViewModel.h"
-#include "onboarding/OnboardingController.h"
-#include "onboarding/OnboardingModel.h"
 #include "panel/Fonts.h"
 #include "panel/PanelActions.h"
-#include "account/AccountClient.h"
-#include "account/TokenStore.h"
-#include "account/WebAuthSession.h"
-#include "platform/PermissionService.h"
+#include "tools/OnboardingSnapshots.h"
 
 #include <QDir>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -93,63 +87,6 @@ QImage renderOverlay(PelloSettings &settings)
     }
     return view.grabWindow();
 }
-// A signed-out account: no token anywhere.
-class NoTokens : public TokenStore
-{
-public:
-    QCoro::Task<std::optional<QString>> token(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> setToken(std::optional<QString>, QString) override { co_return false; }
-};
-
-// A computer with screen and input allowed but no microphone yet, and sound settings to choose one in.
-class SamplePermissions : public platform::PermissionService
-{
-public:
-    [[nodiscard]] Status status(Permission permission) const override
-    {
-        return permission == Permission::Microphone ? Status::Denied : Status::Authorized;
-    }
-    bool request(Permission permission) override { return isGranted(permission); }
-    [[nodiscard]] bool canOpenSystemSettings(Permission permission) const override
-    {
-        return permission == Permission::Microphone;
-    }
-    bool openSystemSettings(Permission) override { return false; }
-};
-
-// Every onboarding step, "5" + step index + "-onboarding-" + step name: signed out on a computer with a
-// developer session, so the account step shows the sign-in form and the developer link.
-bool renderOnboarding(PelloSettings &settings, const QString &folder)
-{
-    NoTokens tokens;
-    QNetworkAccessManager network;
-    WebAuthSession web([](const QUrl &) { return false; });
-    AccountClient account(settings, tokens, network, web);
-    SamplePermissions permissions;
-    OnboardingModel model(&account, permissions, [] { return true; });
-
-    const double margin = OnboardingController::shadowMargin;
-    bool ok = true;
-    for (const OnboardingModel::Step step : OnboardingModel::allSteps) {
-        while (model.step() < step)
-            model.next();
-        QQuickView view;
-        QmlModule::install(*view.engine());
-        view.setColor(Qt::black);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize((OnboardingController::contentSize + QSizeF(2 * margin, 2 * margin)).toSize());
-        view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)},
-                                   {u"settings"_s, QVariant::fromValue(&settings)}});
-        view.setSource(QUrl(u"qrc:/qt/qml/Pello/tools/OnboardingSnapshot.qml"_s));
-        const QString name = u"5%1-onboarding-%2"_s.arg(int(step)).arg(OnboardingModel::stepName(step));
-        const QImage image = view.status() == QQuickView::Ready ? view.grabWindow() : QImage();
-        if (image.isNull() || !image.save(QDir(folder).filePath(name + u".png"_s), "PNG")) {
-            qCWarning(lcApp) << "snapshot" << name << "could not be written" << view.errors();
-            ok = false;
-        }
-    }
-    return ok;
-}
 } // namespace
 
 bool DesignSnapshots::render(const QString &folder)
@@ -201,6 +138,6 @@ bool DesignSnapshots::render(const QString &folder)
         qCWarning(lcApp) << "snapshot 40-overlay could not be written";
         ok = false;
     }
-    ok = renderOnboarding(settings, folder) && ok;
+    ok = OnboardingSnapshots::render(settings, folder) && ok;
     return ok;
 }
