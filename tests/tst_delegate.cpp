@@ -188,9 +188,14 @@ private Q_SLOTS:
         using E = AppDelegate::EscapeAction;
 
         QCOMPARE(delegate->handleEscape(), E::None);
+        QVERIFY(!delegate->whiteboardController()); // made on first use only
+        delegate->handleUI(u"whiteboard.open"_s, {});
         state.setPanel(PelloPanel::Chat);
         state.setNotice(PelloNotice{u"Hinweis"_s, u"Text"_s});
         state.setPhase(PelloPhase::Kind::Speaking);
+        QCOMPARE(delegate->handleEscape(), E::CloseWhiteboard);
+        QVERIFY(!delegate->whiteboard().isOpen());
+        QVERIFY(state.panel());
         QCOMPARE(delegate->handleEscape(), E::ClosePanel);
         QVERIFY(state.notice());
         QCOMPARE(delegate->handleEscape(), E::ClearNotice);

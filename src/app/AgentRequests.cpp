@@ -131,22 +131,17 @@ QJsonObject AppDelegate::handleUI(const QString &name, const QJsonObject &argume
     } else if (name == u"clear") {
         m_overlay->clear();
     } else if (name == u"whiteboard.open") {
-        if (m_whiteboard)
-            m_whiteboard->open(text(u"title"_s, QString()));
+        whiteboard().open(text(u"title"_s, QString()));
     } else if (name == u"whiteboard.draw") {
-        QJsonArray items;
-        for (const QJsonValue &item : arguments.value(u"items"_s).toArray()) {
-            if (item.isObject())
-                items.append(item);
-        }
-        if (m_whiteboard)
-            m_whiteboard->draw(items);
+        // Only a list of objects counts; a single element of another kind makes it an empty list.
+        QJsonArray items = arguments.value(u"items"_s).toArray();
+        if (std::any_of(items.cbegin(), items.cend(), [](const QJsonValue &item) { return !item.isObject(); }))
+            items = {};
+        whiteboard().draw(items);
     } else if (name == u"whiteboard.clear") {
-        if (m_whiteboard)
-            m_whiteboard->clear();
+        whiteboard().clear();
     } else if (name == u"whiteboard.close") {
-        if (m_whiteboard)
-            m_whiteboard->close();
+        whiteboard().close();
     } else if (name == u"integration") {
         if (m_pins)
             m_pins->show(text(u"provider"_s, QString()), text(u"state"_s, u"working"_s), label.value_or(QString()));

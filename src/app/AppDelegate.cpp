@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "account/AccountClient.h"
+#include "account/IntegrationPinController.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
 #include "agent/PelloError.h"
@@ -14,6 +15,7 @@
 #include "conversation/SystemSounds.h"
 #include "guidance/EdgeGlowController.h"
 #include "guidance/ScreenOverlayController.h"
+#include "guidance/WhiteboardController.h"
 #include "input/PushToTalkHotkey.h"
 #include "input/PushToTalkSampler.h"
 #include "livekit/LiveKitRoom.h"
@@ -93,6 +95,20 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
     m_actingReset.setSingleShot(true);
     m_actingReset.setInterval(m_options.actingReset);
     connect(&m_actingReset, &QTimer::timeout, this, [this] { m_state.setActing(false); });
+    // The pins exist from the start, with no pin and no window yet.
+    m_ownPins = std::make_unique<IntegrationPinController>(*m_services.screens, m_ownWindows,
+                                                           m_options.pins, m_services.windows);
+    m_pins = m_ownPins.get();
+}
+
+Whiteboard &AppDelegate::whiteboard()
+{
+    if (!m_whiteboard) {
+        m_ownWhiteboard = std::make_unique<WhiteboardController>(*m_settings, *m_services.screens, m_ownWindows,
+                                                                 m_options.whiteboard, m_services.windows);
+        m_whiteboard = m_ownWhiteboard.get();
+    }
+    return *m_whiteboard;
 }
 
 AppDelegate::~AppDelegate() = default;

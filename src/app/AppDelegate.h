@@ -2,9 +2,11 @@
 
 #include "PelloSettings.h"
 #include "PelloState.h"
+#include "account/IntegrationPinController.h"
 #include "account/TokenStore.h"
 #include "agent/SnapshotScreenshots.h"
 #include "computer/ScreenSnapshot.h"
+#include "guidance/WhiteboardController.h"
 #include "livekit/Room.h"
 #include "panel/PanelActions.h"
 #include "platform/KeyState.h"
@@ -93,6 +95,8 @@ public:
         std::chrono::milliseconds resultsInterval{300'000};
         // A browser sign-in that has not come back by then counts as cancelled.
         std::chrono::milliseconds webSignInTimeout{std::chrono::minutes(5)};
+        WhiteboardTiming whiteboard;
+        IntegrationPinTiming pins;
     };
 
     // What the launch sequence decided about the process.
@@ -124,6 +128,11 @@ public:
     [[nodiscard]] ScreenOverlayController *overlay() { return m_overlay.get(); }
     [[nodiscard]] ComputerControl *computer() { return m_computer.get(); }
     [[nodiscard]] AccountClient *account() { return m_account.get(); }
+    // The whiteboard, made on first use (unless one was plugged in).
+    [[nodiscard]] Whiteboard &whiteboard();
+    // The whiteboard this delegate made; null until first used or when one was plugged in.
+    [[nodiscard]] WhiteboardController *whiteboardController() { return m_ownWhiteboard.get(); }
+    [[nodiscard]] IntegrationPinController *pinController() { return m_ownPins.get(); }
 
     // The agent's user-interface requests ("pello.ui." + name): the reply object.
     QJsonObject handleUI(const QString &name, const QJsonObject &arguments);
@@ -187,6 +196,8 @@ private:
     std::unique_ptr<EdgeGlowController> m_glow;
     std::unique_ptr<PushToTalkSampler> m_hotkey;
     std::unique_ptr<NotchPreview> m_preview;
+    std::unique_ptr<WhiteboardController> m_ownWhiteboard;
+    std::unique_ptr<IntegrationPinController> m_ownPins;
     QTimer m_settingsPush;
     std::optional<bool> m_pointerEmpty;
     std::optional<bool> m_glowActive;

@@ -15,6 +15,8 @@ class QSocketNotifier;
 namespace OverlayWindows {
 
 // Stacking levels: a window of a higher level stays above every one of a lower level.
+inline constexpr int whiteboardLevel = 4; // just above ordinary floating windows
+inline constexpr int pinsLevel = 5;
 inline constexpr int statusLevel = 25; // the overlay and the edge glow
 inline constexpr int notchLevel = 26;
 

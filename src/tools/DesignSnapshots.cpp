@@ -4,6 +4,11 @@
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "app/QmlModule.h"
+#include "account/IntegrationPinController.h"
+#include "account/PinModel.h"
+#include "guidance/WhiteboardController.h"
+#include "guidance/WhiteboardItem.h"
+#include "guidance/WhiteboardModel.h"
 #include "guidance/OverlayModel.h"
 #include "notch/NotchGeometry.h"
 #include "notch/NotchViewModel.h"
@@ -12,6 +17,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -86,6 +93,76 @@ QImage renderOverlay(PelloSettings &settings)
     }
     return view.grabWindow();
 }
+
+// The sample desktop's screen: 1512 × 982 under a 32-point menu bar.
+const platform::ScreenInfo sampleScreen{u"sample"_s, QRect(0, 0, 1512, 982), QRect(0, 32, 1512, 950), true, 1.0,
+                                        std::nullopt};
+
+// Renders the sample desktop with the view that `properties` give a model.
+QImage renderDesktop(PelloSettings &settings, const QVariantMap &properties, const char *what)
+{
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    QSurfaceFormat format = view.format();
+    format.setSamples(4);
+    view.setFormat(format);
+    view.setColor(Qt::black);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(sampleScreen.frame.size());
+    QVariantMap initial = properties;
+    initial.insert(u"settings"_s, QVariant::fromValue(&settings));
+    view.setInitialProperties(initial);
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/tools/DesignSnapshots.qml"_s));
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << what << "snapshot scene did not load:" << view.errors();
+        return {};
+    }
+    return view.grabWindow();
+}
+
+// The whiteboard centred on the sample desktop with a drawing built from the agent's item maps.
+QImage renderWhiteboard(PelloSettings &settings)
+{
+    const QJsonArray items = QJsonDocument::fromJson(R"([
+        {"type":"rect","x":0.02,"y":0.05,"w":0.25,"h":0.2},
+        {"type":"text","x":0.05,"y":0.09,"text":"Neu","size":1.2},
+        {"type":"arrow","x1":0.3,"y1":0.15,"x2":0.4,"y2":0.15},
+        {"type":"rect","x":0.42,"y":0.05,"w":0.25,"h":0.2},
+        {"type":"text","x":0.45,"y":0.09,"text":"Rechnung","size":1.2},
+        {"type":"arrow","fromX":0.7,"fromY":0.15,"toX":0.78,"toY":0.15},
+        {"type":"circle","x":0.89,"y":0.15,"r":0.08,"color":"green"},
+        {"type":"text","x":0.84,"y":0.1,"text":"Fertig!","color":"green"},
+        {"type":"text","x":0.04,"y":0.42,"text":"Steuernummer: Einstellungen → Firma, ganz unten"},
+        {"type":"path","points":[[0.04,0.56],[0.2,0.53],[0.36,0.58],[0.52,0.53],[0.68,0.57]],"color":"orange"},
+        {"type":"text","x":0.06,"y":0.72,"text":"Vor dem Senden prüfen!","color":"red","size":1.3},
+        {"type":"circle","x":0.03,"y":0.66,"w":0.45,"h":0.26,"color":"red"},
+        {"type":"line","x1":0.6,"y1":0.8,"x2":0.95,"y2":0.8,"color":"ink"}
+    ])").array();
+    WhiteboardModel model;
+    model.setTitle(u"So legst du eine Rechnung an"_s);
+    model.setBoard(WhiteboardController::boardFrame(sampleScreen));
+    QList<WhiteboardItem> parsed;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (std::optional<WhiteboardItem> item = WhiteboardItem::parse(items.at(i).toObject(), int(i)))
+            parsed.append(*item);
+    }
+    model.append(parsed);
+    model.setShown(true);
+    return renderDesktop(settings, {{u"whiteboard"_s, QVariant::fromValue(&model)}}, "whiteboard");
+}
+
+// Three pins at the bottom right of the sample desktop: working, done and failed.
+QImage renderPins(PelloSettings &settings)
+{
+    PinModel model;
+    model.show(u"gmail"_s, IntegrationPin::State::Working, u"Lese 3 neue Mails …"_s);
+    model.show(u"calendar"_s, IntegrationPin::State::Done, u"Termin um 15:00 eingetragen"_s);
+    model.show(u"notion"_s, IntegrationPin::State::Error, u"Keine Verbindung zu Notion"_s);
+    return renderDesktop(settings,
+                         {{u"pins"_s, QVariant::fromValue(&model)},
+                          {u"pinsFrame"_s, IntegrationPinController::panelFrame(sampleScreen)}},
+                         "pins");
+}
 } // namespace
 
 bool DesignSnapshots::render(const QString &folder)
@@ -135,6 +212,16 @@ bool DesignSnapshots::render(const QString &folder)
     const QImage overlay = renderOverlay(settings);
     if (overlay.isNull() || !overlay.save(QDir(folder).filePath(u"40-overlay.png"_s), "PNG")) {
         qCWarning(lcApp) << "snapshot 40-overlay could not be written";
+        ok = false;
+    }
+    const QImage whiteboard = renderWhiteboard(settings);
+    if (whiteboard.isNull() || !whiteboard.save(QDir(folder).filePath(u"41-whiteboard.png"_s), "PNG")) {
+        qCWarning(lcApp) << "snapshot 41-whiteboard could not be written";
+        ok = false;
+    }
+    const QImage pins = renderPins(settings);
+    if (pins.isNull() || !pins.save(QDir(folder).filePath(u"42-pins.png"_s), "PNG")) {
+        qCWarning(lcApp) << "snapshot 42-pins could not be written";
         ok = false;
     }
     return ok;

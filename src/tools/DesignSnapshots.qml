@@ -4,9 +4,12 @@ import Pello
 // A sample desktop under a menu bar with the notch view or the overlay on top, for the design snapshots.
 Item {
     id: root
-    // One of the two is set.
+    // One of these is set.
     property NotchViewModel model: null
     property OverlayModel overlay: null
+    property WhiteboardModel whiteboard: null
+    property PinModel pins: null
+    property rect pinsFrame
     property PelloSettings settings: null
 
     Rectangle {
@@ -69,6 +72,26 @@ Item {
         sourceComponent: ScreenOverlayView {
             overlay: root.overlay
             settings: root.settings
+            still: true
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.whiteboard !== null
+        sourceComponent: WhiteboardView {
+            whiteboard: root.whiteboard
+            settings: root.settings
+            still: true
+        }
+    }
+    Loader {
+        x: root.pinsFrame.x
+        y: root.pinsFrame.y
+        width: root.pinsFrame.width
+        height: root.pinsFrame.height
+        active: root.pins !== null
+        sourceComponent: PinStack {
+            pins: root.pins
             still: true
         }
     }
