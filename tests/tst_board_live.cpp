@@ -149,8 +149,9 @@ private Q_SLOTS:
         QVERIFY(board->isOpen());
 
         // Escape on the keyboard closes it (the push-to-talk detector hears it); the window leaves.
-        QVERIFY(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}) == 0);
+        QVERIFY(QProcess::execute(u"xdotool"_s, {u"keydown"_s, u"Escape"_s}) == 0);
         QTRY_VERIFY(!board->isOpen());
+        QVERIFY(QProcess::execute(u"xdotool"_s, {u"keyup"_s, u"Escape"_s}) == 0);
         QTRY_VERIFY(!window->isVisible());
 
         QCOMPARE(call(u"pello.ui.whiteboard.open"_s, {{u"title"_s, 7}}), ok());

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -44,12 +46,25 @@ class TestPinView : public QObject
         }
         return nullptr;
     }
-    // Waits until every row has come in and stands still.
+    // Waits until every row has come in and stands in its place: at the trailing edge, 4 points in, the
+    // rows 8 apart from the bottom up.
     void settle()
     {
-        for (QQuickItem *row : rows())
-            QTRY_COMPARE(row->property("entered").toDouble(), 1.0);
-        QTest::qWait(600); // the spring that moves older rows up
+        const double inner = window()->width() - 4;
+        const auto placed = [&] {
+            double bottom = window()->height() - 4;
+            const QList<QQuickItem *> all = rows();
+            QList<QQuickItem *> byY = all;
+            std::sort(byY.begin(), byY.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() > b->y(); });
+            for (QQuickItem *row : byY) {
+                const QRectF scene = row->mapRectToScene(row->boundingRect());
+                if (qAbs(scene.right() - inner) > 0.5 || qAbs(scene.bottom() - bottom) > 0.5)
+                    return false;
+                bottom = scene.top() - 8;
+            }
+            return !all.isEmpty();
+        };
+        QTRY_VERIFY(placed());
     }
 
 private Q_SLOTS:
@@ -75,11 +90,8 @@ private Q_SLOTS:
         QQuickItem *gmail = rowOf(u"gmail"_s);
         QQuickItem *notion = rowOf(u"notion"_s);
         QVERIFY(gmail && notion);
+        // The newest at the bottom.
         QVERIFY(notion->y() > gmail->y());
-        // Both at the trailing edge, 4 points in; the newest at the bottom.
-        const int inner = window()->width() - 4;
-        QCOMPARE(qRound(gmail->mapToScene({gmail->width(), 0}).x()), inner);
-        QCOMPARE(qRound(notion->mapToScene({0, notion->height()}).y()), window()->height() - 4);
         QCOMPARE(notion->height(), 38.0);
 
         // The logos: Gmail's mark, and for a provider no mark knows its initial on a blue disc.
@@ -108,10 +120,11 @@ private Q_SLOTS:
         QVERIFY(markText(gmail)->isVisible());
         QCOMPARE(markText(gmail)->property("text").toString(), u"✓"_s);
         QCOMPARE(markText(gmail)->property("color").value<QColor>(), Theme::green());
-        QTest::qWait(50);
-        const QImage done = window()->grabWindow();
-        QVERIFY(quick::pixelsIn(done, markText(gmail)->mapRectToScene(markText(gmail)->boundingRect()).toAlignedRect(),
-                                Theme::green(), 40) > 3);
+        const auto greenMark = [&] {
+            const QRect where = markText(gmail)->mapRectToScene(markText(gmail)->boundingRect()).toAlignedRect();
+            return quick::pixelsIn(window()->grabWindow(), where, Theme::green(), 40);
+        };
+        QTRY_VERIFY(greenMark() > 3);
         // It slides out; the other stays where it was.
         QTRY_VERIFY(!rowOf(u"gmail"_s));
         QCOMPARE(rows().size(), 1);
