@@ -18,7 +18,17 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    // The capsule and its shadow in a layer of their own: the dots animating above leave it alone.
+    // The capsule's shadow, then the capsule.
+    RectangularGlow {
+        x: 0
+        y: 6
+        width: parent.width
+        height: parent.height
+        glowRadius: 10
+        spread: 0
+        cornerRadius: height / 2 + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.35)
+    }
     Rectangle {
         anchors.fill: parent
         radius: height / 2
@@ -26,14 +36,6 @@ Item {
         color: Qt.rgba(17 / 255, 17 / 255, 22 / 255, 1)
         border.width: 1
         border.color: Theme.white(0.09)
-        layer.enabled: true
-        layer.effect: DropShadow {
-            transparentBorder: true
-            color: Qt.rgba(0, 0, 0, 0.35)
-            radius: 14
-            samples: 29
-            verticalOffset: 6
-        }
     }
     Row {
         id: content

@@ -41,20 +41,22 @@ Item {
         opacity: Math.max(0, Math.min(1, root.reveal))
         visible: opacity > 0
 
-        // The paper and its shadow, rendered once into a layer: the items drawing above leave it alone.
+        // The shadow under the paper: soft, below and around it.
+        RectangularGlow {
+            x: 0
+            y: 18
+            width: parent.width
+            height: parent.height
+            glowRadius: 30
+            spread: 0
+            cornerRadius: 22 + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.35)
+        }
         Rectangle {
             anchors.fill: parent
             radius: 22
             antialiasing: true
             color: root.paper
-            layer.enabled: true
-            layer.effect: DropShadow {
-                transparentBorder: true
-                color: Qt.rgba(0, 0, 0, 0.35)
-                radius: 40
-                samples: 81
-                verticalOffset: 18
-            }
         }
         WhiteboardGrid {
             anchors.fill: parent
