@@ -4,9 +4,10 @@
 // prints one line per figure.
 #include "BenchSupport.h"
 #include "account/IntegrationPinController.h"
-#include "computer/ScreenSnapshot.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Fonts.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 
 #include <QGuiApplication>
 
@@ -20,11 +21,12 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     Fonts::registerFonts();
-    OwnWindows own;
     const auto screens = platform::createScreens();
+    const auto system = platform::createWindowSystem();
+    FloatingWindows windows(*system, *screens);
 
     // Finished pins that stay while measured.
-    IntegrationPinController standing(*screens, own, {std::chrono::hours(1), 400ms});
+    IntegrationPinController standing(windows, {std::chrono::hours(1), 400ms});
     const double before = bench::residentMiB();
     standing.show(u"gmail"_s, u"done"_s, u"3 neue Mails gelesen"_s);
     standing.show(u"calendar"_s, u"done"_s, u"Termin um 15:00 eingetragen"_s);
@@ -40,7 +42,7 @@ int main(int argc, char *argv[])
                 bench::cpuPercent(seconds), seconds);
 
     // A pin that goes: done, it leaves after its time, and then the window.
-    IntegrationPinController going(*screens, own, {500ms, 400ms});
+    IntegrationPinController going(windows, {500ms, 400ms});
     going.show(u"gmail"_s, u"done"_s, u"Fertig"_s);
     standing.show(u"slack"_s, u"done"_s, u"Gesendet"_s);
     bench::run(2000);

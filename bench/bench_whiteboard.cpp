@@ -7,12 +7,13 @@
 #include "agent/VoiceClient.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/WhiteboardController.h"
 #include "guidance/WhiteboardModel.h"
 #include "livekit/LiveKitRoom.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Fonts.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -96,8 +97,9 @@ void agentToLastItem(benchmark::State &run)
     PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
     settings.setReduceMotion(true);
     const auto screens = platform::createScreens();
-    OwnWindows own;
-    WhiteboardController board(settings, *screens, own);
+    const auto system = platform::createWindowSystem();
+    FloatingWindows windows(*system, *screens);
+    WhiteboardController board(settings, windows);
     VoiceClient voice(state, settings, std::make_unique<lk::LiveKitRoom>());
     // As the delegate routes it.
     voice.onUI = [&board](QString name, QJsonObject arguments) -> QCoro::Task<QJsonObject> {

@@ -1,8 +1,9 @@
 #include "account/IntegrationPinController.h"
 #include "account/PinModel.h"
-#include "computer/ScreenSnapshot.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Theme.h"
 #include "platform/null/NullPlatform.h"
+#include "platform/null/NullWindowSystem.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,7 +31,8 @@ class TestPins : public QObject
 {
     Q_OBJECT
     platform::NullScreens m_screens;
-    OwnWindows m_own;
+    platform::NullWindowSystem m_system;
+    FloatingWindows m_windows{m_system, m_screens};
 
     static IntegrationPinController::Timing fast() { return {80ms, 40ms}; }
 
@@ -38,7 +40,7 @@ private Q_SLOTS:
     // A pin updated in place keeps its id and place; once done it goes, and then the window.
     void updateInPlaceThenRemove()
     {
-        IntegrationPinController pins(m_screens, m_own, fast(), false);
+        IntegrationPinController pins(m_windows, fast(), false);
         PinModel &model = *pins.model();
         pins.show(u"gmail"_s, u"working"_s, u"Lese Mails …"_s);
         pins.show(u"calendar"_s, u"working"_s, u"Suche Termin …"_s);
@@ -81,7 +83,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, states);
         QFETCH(QStringList, left);
-        IntegrationPinController pins(m_screens, m_own, fast(), false);
+        IntegrationPinController pins(m_windows, fast(), false);
         for (const QString &state : states)
             pins.show(u"gmail"_s, state, QString());
         QCOMPARE(pins.model()->count(), 1);
@@ -93,7 +95,7 @@ private Q_SLOTS:
     // The list model gives the newest pin first: the view stacks rows upward, so it is the bottom one.
     void newestRowFirst()
     {
-        IntegrationPinController pins(m_screens, m_own, fast(), false);
+        IntegrationPinController pins(m_windows, fast(), false);
         PinModel &model = *pins.model();
         pins.show(u"gmail"_s, u"working"_s, u"A"_s);
         pins.show(u"notion"_s, u"done"_s, u"B"_s);

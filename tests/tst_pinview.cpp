@@ -1,10 +1,11 @@
 #include "account/BrandMark.h"
 #include "account/IntegrationPinController.h"
 #include "account/PinModel.h"
-#include "computer/ScreenSnapshot.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Fonts.h"
 #include "panel/Theme.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 #include "support/ClickTarget.h"
 #include "support/QuickItems.h"
 
@@ -33,7 +34,8 @@ class TestPinView : public QObject
 {
     Q_OBJECT
     std::unique_ptr<platform::Screens> m_screens;
-    OwnWindows m_own;
+    std::unique_ptr<platform::WindowSystem> m_system;
+    std::unique_ptr<FloatingWindows> m_windows;
     std::unique_ptr<IntegrationPinController> m_pins;
 
     QQuickWindow *window() const { return m_pins->window(); }
@@ -74,8 +76,10 @@ private Q_SLOTS:
             QSKIP("needs the test desktop's X server");
         Fonts::registerFonts();
         m_screens = platform::createScreens();
+        m_system = platform::createWindowSystem();
+        m_windows = std::make_unique<FloatingWindows>(*m_system, *m_screens);
     }
-    void init() { m_pins = std::make_unique<IntegrationPinController>(*m_screens, m_own, IntegrationPinController::Timing{400ms, 400ms}); }
+    void init() { m_pins = std::make_unique<IntegrationPinController>(*m_windows, IntegrationPinController::Timing{400ms, 400ms}); }
     void cleanup() { m_pins.reset(); }
 
     // Two providers show two rows, the newer below the older, each with its logo and state mark; an
@@ -85,7 +89,7 @@ private Q_SLOTS:
         m_pins->show(u"gmail"_s, u"working"_s, u"Lese Mails …"_s);
         m_pins->show(u"notion"_s, u"weird"_s, u"Suche Seite …"_s);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QCOMPARE(window()->geometry(), IntegrationPinController::panelFrame(*m_screens->preferredScreen()).toAlignedRect());
+        QCOMPARE(window()->geometry(), IntegrationPinController::panelFrame(m_windows->screen()).toAlignedRect());
         settle();
         QQuickItem *gmail = rowOf(u"gmail"_s);
         QQuickItem *notion = rowOf(u"notion"_s);
@@ -134,7 +138,7 @@ private Q_SLOTS:
     // Display only: a click on a pin reaches the window beneath, and the keyboard stays where it was.
     void clicksPassThrough()
     {
-        const QRect panel = IntegrationPinController::panelFrame(*m_screens->preferredScreen()).toAlignedRect();
+        const QRect panel = IntegrationPinController::panelFrame(m_windows->screen()).toAlignedRect();
         ClickTarget target(panel.adjusted(-200, -200, 0, 0));
         target.show();
         QVERIFY(QTest::qWaitForWindowExposed(&target));

@@ -1,12 +1,13 @@
 #include "app/PelloSettings.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/OverlayPaths.h"
 #include "guidance/WhiteboardController.h"
 #include "guidance/WhiteboardItem.h"
 #include "guidance/WhiteboardModel.h"
 #include "guidance/WhiteboardPaths.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Theme.h"
 #include "platform/null/NullPlatform.h"
+#include "platform/null/NullWindowSystem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,7 +90,8 @@ class TestWhiteboard : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<PelloSettings> m_settings;
     platform::NullScreens m_screens;
-    OwnWindows m_own;
+    platform::NullWindowSystem m_system;
+    FloatingWindows m_windows{m_system, m_screens};
 
     static WhiteboardController::Timing fast() { return {60ms, 30ms}; }
 
@@ -269,7 +271,7 @@ private Q_SLOTS:
     // the schedule, and the next request starts again at once.
     void schedule()
     {
-        WhiteboardController board(*m_settings, m_screens, m_own, fast(), false);
+        WhiteboardController board(*m_settings, m_windows, fast(), false);
         board.draw(jsonArray(R"([{"type":"line","x1":0,"y1":0,"x2":1,"y2":1},
                                  {"type":"rect","x":0,"y":0,"w":1},
                                  {"type":"rect","x":0,"y":0,"w":1,"h":1},
@@ -293,7 +295,7 @@ private Q_SLOTS:
     // A draw on a closed board opens it with the default title; open on a shown board changes the title only.
     void openAndDraw()
     {
-        WhiteboardController board(*m_settings, m_screens, m_own, fast(), false);
+        WhiteboardController board(*m_settings, m_windows, fast(), false);
         WhiteboardModel &model = *board.model();
         QVERIFY(!board.isOpen());
         board.draw(jsonArray(R"([{"type":"text","x":0,"y":0,"text":"a"}])"));
@@ -301,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(model.title(), QString());
         QCOMPARE(model.displayTitle(), u"Pello erklärt"_s);
         QCOMPARE(model.count(), 1);
-        QCOMPARE(board.frame(), WhiteboardController::boardFrame(*m_screens.preferredScreen()));
+        QCOMPARE(board.frame(), WhiteboardController::boardFrame(m_windows.screen()));
 
         board.open(u"Plan"_s);
         QCOMPARE(model.displayTitle(), u"Plan"_s);
@@ -313,7 +315,7 @@ private Q_SLOTS:
     // Clear takes the items away at once; their rows fade and go a moment later, new items are unaffected.
     void clearFades()
     {
-        WhiteboardController board(*m_settings, m_screens, m_own, fast(), false);
+        WhiteboardController board(*m_settings, m_windows, fast(), false);
         WhiteboardModel &model = *board.model();
         board.draw(jsonArray(R"([{"type":"text","x":0,"y":0,"text":"a"},{"type":"text","x":0,"y":0,"text":"b"}])"));
         board.clear();
@@ -332,7 +334,7 @@ private Q_SLOTS:
     // the board comes back as it was.
     void closeAndReopen()
     {
-        WhiteboardController board(*m_settings, m_screens, m_own, fast(), false);
+        WhiteboardController board(*m_settings, m_windows, fast(), false);
         WhiteboardModel &model = *board.model();
         QSignalSpy windowShown(&board, &WhiteboardController::windowShownChanged);
         board.open(u"Plan"_s);

@@ -1,10 +1,11 @@
 #include "app/PelloSettings.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/WhiteboardController.h"
 #include "guidance/WhiteboardModel.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Fonts.h"
 #include "panel/Theme.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 #include "support/ClickTarget.h"
 #include "support/QuickItems.h"
 
@@ -57,7 +58,8 @@ class TestWhiteboardView : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<PelloSettings> m_settings;
     std::unique_ptr<platform::Screens> m_screens;
-    OwnWindows m_own;
+    std::unique_ptr<platform::WindowSystem> m_system;
+    std::unique_ptr<FloatingWindows> m_windows;
     std::unique_ptr<WhiteboardController> m_board;
 
     QQuickWindow *window() const { return m_board->window(); }
@@ -101,6 +103,8 @@ private Q_SLOTS:
             QSKIP("needs the test desktop's X server");
         Fonts::registerFonts();
         m_screens = platform::createScreens();
+        m_system = platform::createWindowSystem();
+        m_windows = std::make_unique<FloatingWindows>(*m_system, *m_screens);
     }
 
     void init()
@@ -108,8 +112,7 @@ private Q_SLOTS:
         QFile::remove(m_dir.filePath(u"settings.conf"_s));
         m_settings = std::make_unique<PelloSettings>(
             nullptr, std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat));
-        m_board = std::make_unique<WhiteboardController>(*m_settings, *m_screens, m_own,
-                                                         WhiteboardController::Timing{150ms, 100ms});
+        m_board = std::make_unique<WhiteboardController>(*m_settings, *m_windows, WhiteboardController::Timing{150ms, 100ms});
         // Fully drawn at once unless a test is about the staging.
         m_settings->setReduceMotion(true);
     }
@@ -120,8 +123,7 @@ private Q_SLOTS:
     {
         m_board->open(u"Plan"_s);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        const platform::ScreenInfo screen = *m_screens->preferredScreen();
-        QCOMPARE(m_board->frame(), WhiteboardController::boardFrame(screen));
+        QCOMPARE(m_board->frame(), WhiteboardController::boardFrame(m_windows->screen()));
         QCOMPARE(window()->geometry(), m_board->frame().toAlignedRect().marginsAdded(WhiteboardController::windowMargins));
         QVERIFY(window()->flags() & Qt::WindowDoesNotAcceptFocus);
         QCOMPARE(quick::item(window(), u"whiteboardTitle"_s)->property("text").toString(), u"Plan"_s);

@@ -1,23 +1,19 @@
 #include "IntegrationPinController.h"
 
 #include "account/PinModel.h"
-#include "app/Logging.h"
-#include "app/QmlModule.h"
-#include "computer/ScreenSnapshot.h"
-#include "notch/NotchGeometry.h"
-#include "notch/OverlayWindows.h"
+#include "notch/FloatingWindows.h"
+#include "platform/WindowSystem.h"
 
-#include <QQmlEngine>
 #include <QQuickView>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
 
-IntegrationPinController::IntegrationPinController(platform::Screens &screens, OwnWindows &ownWindows, Timing timing,
-                                                   bool window, QObject *parent)
+IntegrationPinController::IntegrationPinController(FloatingWindows &windows, Timing timing, bool window,
+                                                   QObject *parent)
     : QObject(parent)
-    , m_screens(screens)
-    , m_ownWindows(ownWindows)
+    , m_windows(windows)
+    , m_system(windows.system())
     , m_timing(timing)
     , m_withWindow(window)
     , m_model(new PinModel(this))
@@ -41,33 +37,23 @@ QQuickWindow *IntegrationPinController::window() const
 
 void IntegrationPinController::createWindow()
 {
-    m_window = std::make_unique<QQuickView>();
-    QmlModule::install(*m_window->engine());
-    QSurfaceFormat format = m_window->format();
-    format.setAlphaBufferSize(8);
-    m_window->setFormat(format);
-    m_window->setColor(Qt::transparent);
-    m_window->setTitle(u"Pello Pins"_s);
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window->setInitialProperties({{u"pins"_s, QVariant::fromValue(m_model)}});
-    m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/account/qml/PinStack.qml"_s));
-    if (m_window->status() == QQuickView::Error)
-        qCWarning(lcAccount) << "the pin view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get(), OverlayWindows::pinsLevel);
-    m_window->setFlag(Qt::WindowTransparentForInput);
-    // Ordered out, the window gives back its graphics context and scene graph.
-    m_window->setPersistentGraphics(false);
-    m_window->setPersistentSceneGraph(false);
-    m_ownWindows.add(m_window.get());
+    // Display only: clicks pass through it and it never takes the keyboard.
+    m_window = m_windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/account/qml/PinStack.qml"_s),
+                                 .properties = {{u"pins"_s, QVariant::fromValue(m_model)}},
+                                 .title = u"Pello Pins"_s,
+                                 .level = platform::WindowSystem::pinsLevel,
+                                 .input = FloatingWindows::Input::ClickThrough,
+                                 .geometry = panelFrame(m_windows.screen()).toAlignedRect(),
+                                 .keepGraphics = false});
 }
 
 void IntegrationPinController::setWindowShown(bool shown)
 {
     if (m_window) {
         if (shown) {
-            OverlayWindows::orderFront(m_window.get());
+            m_system.orderFront(m_window.get());
             // The input shape survives unmapping, but a first show needs it set on the mapped window.
-            OverlayWindows::setInputRegion(m_window.get(), QRegion());
+            m_system.setInputRegion(m_window.get(), QRegion());
         } else {
             m_window->hide();
         }
@@ -82,11 +68,8 @@ void IntegrationPinController::show(const QString &provider, const QString &stat
 {
     if (m_withWindow && !m_window)
         createWindow();
-    if (m_window) {
-        const platform::ScreenInfo screen = NotchGeometry::preferredScreen(m_screens).value_or(
-            platform::ScreenInfo{u"none"_s, QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true, 1.0, std::nullopt});
-        m_window->setGeometry(panelFrame(screen).toAlignedRect());
-    }
+    if (m_window)
+        m_window->setGeometry(panelFrame(m_windows.screen()).toAlignedRect());
     setWindowShown(true);
 
     const IntegrationPin::State parsed = IntegrationPin::stateFrom(state);

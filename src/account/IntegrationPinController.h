@@ -9,10 +9,13 @@
 #include <chrono>
 #include <memory>
 
-class OwnWindows;
+class FloatingWindows;
 class PinModel;
 class QQuickView;
 class QQuickWindow;
+namespace platform {
+class WindowSystem;
+}
 
 struct IntegrationPinTiming
 {
@@ -35,8 +38,8 @@ public:
     // Distance of the panel from the visible frame's right and bottom edges.
     static constexpr double edgeInset = 12;
 
-    IntegrationPinController(platform::Screens &screens, OwnWindows &ownWindows, Timing timing = {},
-                             bool window = true, QObject *parent = nullptr);
+    IntegrationPinController(FloatingWindows &windows, Timing timing = {}, bool window = true,
+                             QObject *parent = nullptr);
     ~IntegrationPinController() override;
 
     // The panel at the bottom-right corner of a screen's visible frame.
@@ -59,8 +62,8 @@ private:
     void setWindowShown(bool shown);
     void removeFinished(const QString &provider);
 
-    platform::Screens &m_screens;
-    OwnWindows &m_ownWindows;
+    FloatingWindows &m_windows;
+    platform::WindowSystem &m_system;
     Timing m_timing;
     bool m_withWindow;
     PinModel *m_model;

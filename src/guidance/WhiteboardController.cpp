@@ -1,25 +1,21 @@
 #include "WhiteboardController.h"
 
-#include "app/Logging.h"
 #include "app/PelloSettings.h"
-#include "app/QmlModule.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/WhiteboardModel.h"
-#include "notch/NotchGeometry.h"
-#include "notch/OverlayWindows.h"
+#include "notch/FloatingWindows.h"
+#include "platform/WindowSystem.h"
 
 #include <QJsonArray>
-#include <QQmlEngine>
 #include <QQuickView>
 
 using namespace Qt::StringLiterals;
 
-WhiteboardController::WhiteboardController(PelloSettings &settings, platform::Screens &screens,
-                                           OwnWindows &ownWindows, Timing timing, bool window, QObject *parent)
+WhiteboardController::WhiteboardController(PelloSettings &settings, FloatingWindows &windows, Timing timing,
+                                           bool window, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_screens(screens)
-    , m_ownWindows(ownWindows)
+    , m_windows(windows)
+    , m_system(windows.system())
     , m_timing(timing)
     , m_withWindow(window)
     , m_model(new WhiteboardModel(this))
@@ -55,44 +51,33 @@ bool WhiteboardController::isOpen() const
 
 void WhiteboardController::createWindow()
 {
-    m_window = std::make_unique<QQuickView>();
-    QmlModule::install(*m_window->engine());
-    QSurfaceFormat format = m_window->format();
-    format.setAlphaBufferSize(8);
-    m_window->setFormat(format);
-    m_window->setColor(Qt::transparent);
-    m_window->setTitle(u"Pello Whiteboard"_s);
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window->setInitialProperties(
-        {{u"whiteboard"_s, QVariant::fromValue(m_model)}, {u"settings"_s, QVariant::fromValue(&m_settings)}});
-    m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/guidance/qml/WhiteboardView.qml"_s));
-    if (m_window->status() == QQuickView::Error)
-        qCWarning(lcGuidance) << "the whiteboard view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get(), OverlayWindows::whiteboardLevel);
-    // Ordered out, the window gives back its graphics context and scene graph.
-    m_window->setPersistentGraphics(false);
-    m_window->setPersistentSceneGraph(false);
-    m_ownWindows.add(m_window.get());
+    // Clicks on the board reach it (its close button); the keyboard never goes to it.
+    m_window = m_windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/guidance/qml/WhiteboardView.qml"_s),
+                                 .properties = {{u"whiteboard"_s, QVariant::fromValue(m_model)},
+                                                {u"settings"_s, QVariant::fromValue(&m_settings)}},
+                                 .title = u"Pello Whiteboard"_s,
+                                 .level = platform::WindowSystem::whiteboardLevel,
+                                 .input = FloatingWindows::Input::Shaped,
+                                 .geometry = m_frame.toAlignedRect().marginsAdded(windowMargins),
+                                 .keepGraphics = false});
     connect(m_window.get(), &QWindow::activeChanged, this, &WhiteboardController::handFocusBack);
 }
 
 void WhiteboardController::open(const QString &title)
 {
-    const platform::ScreenInfo screen = NotchGeometry::preferredScreen(m_screens).value_or(
-        platform::ScreenInfo{u"none"_s, QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true, 1.0, std::nullopt});
-    m_frame = boardFrame(screen);
+    m_frame = boardFrame(m_windows.screen());
     m_model->setBoard(QRectF(QPointF(windowMargins.left(), windowMargins.top()), m_frame.size()));
 
     if (m_withWindow && !m_window)
         createWindow();
     if (m_window) {
-        const quintptr active = OverlayWindows::activeWindow();
-        if (active && !m_ownWindows.nativeIds().contains(active))
+        const quintptr active = m_system.activeWindow();
+        if (active && !m_system.ownWindows().nativeIds().contains(active))
             m_previousWindow = active;
         m_window->setGeometry(m_frame.toAlignedRect().marginsAdded(windowMargins));
-        OverlayWindows::orderFront(m_window.get());
+        m_system.orderFront(m_window.get());
         // Clicks reach the board itself; around it they pass to what is beneath.
-        OverlayWindows::setInputRegion(m_window.get(), QRegion(m_model->board().toAlignedRect()));
+        m_system.setInputRegion(m_window.get(), QRegion(m_model->board().toAlignedRect()));
     }
     if (!m_windowShown) {
         m_windowShown = true;
@@ -154,5 +139,5 @@ void WhiteboardController::handFocusBack()
     // The board never wants the keyboard; should a window manager hand it over anyway, it goes back.
     if (!m_window || !m_window->isActive() || !m_previousWindow)
         return;
-    OverlayWindows::activate(m_previousWindow);
+    m_system.activate(m_previousWindow);
 }

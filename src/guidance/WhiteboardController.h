@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/RequestTargets.h"
-#include "platform/Screens.h"
 
 #include <QMargins>
 #include <QObject>
@@ -11,11 +10,15 @@
 #include <chrono>
 #include <memory>
 
-class OwnWindows;
+class FloatingWindows;
 class PelloSettings;
 class QQuickView;
 class QQuickWindow;
 class WhiteboardModel;
+namespace platform {
+struct ScreenInfo;
+class WindowSystem;
+}
 
 struct WhiteboardTiming
 {
@@ -37,8 +40,8 @@ public:
     // Room around the board inside its window for the board's shadow and the start of its slide.
     static constexpr QMargins windowMargins{48, 30, 48, 70};
 
-    WhiteboardController(PelloSettings &settings, platform::Screens &screens, OwnWindows &ownWindows,
-                         Timing timing = {}, bool window = true, QObject *parent = nullptr);
+    WhiteboardController(PelloSettings &settings, FloatingWindows &windows, Timing timing = {}, bool window = true,
+                         QObject *parent = nullptr);
     ~WhiteboardController() override;
 
     // The board on a screen: 72 % of the visible frame's width (at most 1040) by 76 % of its height (at most
@@ -72,8 +75,8 @@ private:
     void handFocusBack();
 
     PelloSettings &m_settings;
-    platform::Screens &m_screens;
-    OwnWindows &m_ownWindows;
+    FloatingWindows &m_windows;
+    platform::WindowSystem &m_system;
     Timing m_timing;
     bool m_withWindow;
     WhiteboardModel *m_model;
