@@ -88,6 +88,7 @@ private Q_SLOTS:
         rig::ScriptedAgent::Options agentOptions;
         agentOptions.server = *m_server;
         agentOptions.room = room;
+        agentOptions.demo = QTest::currentTestFunction() == QByteArrayLiteral("demoAgent");
         QVERIFY(m_agent->start(agentOptions) && m_agent->waitReady());
         bool connected = false;
         [](QPointer<AppDelegate> delegate, bool &done) -> QCoro::Task<> {
@@ -181,6 +182,18 @@ private Q_SLOTS:
         QCOMPARE(call(u"pello.ui.integration"_s, {{u"provider"_s, u"calendar"_s}, {u"state"_s, u"error"_s}}), ok());
         QTRY_VERIFY(!pins->window()->isVisible());
         QVERIFY(pins->model()->pins().isEmpty());
+    }
+
+    // The demo agent of ./pello run draws on the board and shows pins when a typed question asks for them.
+    void demoAgent()
+    {
+        m_delegate->conversation()->ask(u"Zeichne es mir an die Tafel und lies meine Mails"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(), 15000);
+        QTRY_VERIFY(m_delegate->whiteboardController()->model()->count() > 5);
+        IntegrationPinController *pins = m_delegate->pinController();
+        QTRY_COMPARE_WITH_TIMEOUT(pins->model()->pins().size(), 2, 15000);
+        QVERIFY(pins->window() && pins->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(pins->model()->pins().isEmpty(), 15000); // finished, then gone
     }
 };
 
