@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     standing.show(u"gmail"_s, u"done"_s, u"3 neue Mails gelesen"_s);
     standing.show(u"calendar"_s, u"done"_s, u"Termin um 15:00 eingetragen"_s);
     standing.show(u"notion"_s, u"error"_s, u"Keine Verbindung zu Notion"_s);
-    bench::run(1500); // slid in, springs at rest
+    bench::run(3000); // slid in, springs at rest
     std::printf("resident memory added by the pins window with three pins: %.1f MiB\n", bench::residentMiB() - before);
     std::printf("CPU at rest, three finished pins shown: %.2f %% of one core over %d s\n", bench::cpuPercent(seconds),
                 seconds);

@@ -101,10 +101,15 @@ void agentToLastItem(benchmark::State &run)
     FloatingWindows windows(*system, *screens);
     WhiteboardController board(settings, windows);
     VoiceClient voice(state, settings, std::make_unique<lk::LiveKitRoom>());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 arrivedAt = -1;
     // As the delegate routes it.
-    voice.onUI = [&board](QString name, QJsonObject arguments) -> QCoro::Task<QJsonObject> {
-        if (name == u"whiteboard.draw")
+    voice.onUI = [&](QString name, QJsonObject arguments) -> QCoro::Task<QJsonObject> {
+        if (name == u"whiteboard.draw") {
+            arrivedAt = clock.nsecsElapsed();
             board.draw(arguments.value(u"items"_s).toArray());
+        }
         co_return QJsonObject{{u"ok"_s, true}};
     };
 
@@ -132,8 +137,6 @@ void agentToLastItem(benchmark::State &run)
     spinUntil([&] { return window->isExposed(); });
     spinUntil([] { return false; }, 1500ms);
 
-    QElapsedTimer clock;
-    clock.start();
     // Set on the GUI thread once the animations of a frame have left every item drawn; the next swap after
     // that shows them (the swap may come from the render thread).
     std::atomic<bool> allDrawn = false;
@@ -151,6 +154,7 @@ void agentToLastItem(benchmark::State &run)
 
     const QString payload = QString::fromUtf8(QJsonDocument(QJsonObject{{u"items"_s, twentyItems()}}).toJson(QJsonDocument::Compact));
     std::vector<double> samples;
+    std::vector<double> requests;
     for (auto _ : run) {
         board.model()->removeAll();
         spinUntil([] { return false; }, 300ms);
@@ -167,6 +171,7 @@ void agentToLastItem(benchmark::State &run)
             break;
         }
         samples.push_back(double(shownAt - sent) / 1e6);
+        requests.push_back(double(arrivedAt - sent) / 1e6);
         agent.waitDone(id);
     }
     if (!samples.empty()) {
@@ -174,6 +179,9 @@ void agentToLastItem(benchmark::State &run)
         run.counters["median_ms"] = samples[samples.size() / 2];
         run.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
         run.counters["min_ms"] = samples.front();
+        // Of it, the way through the room to Pello's handler.
+        std::sort(requests.begin(), requests.end());
+        run.counters["request_median_ms"] = requests[requests.size() / 2];
     }
 }
 } // namespace

@@ -80,7 +80,8 @@ Item {
         font.pointSize: Theme.px(28 * view.textSize)
         color: view.drawColor
         opacity: view.progress
-        layer.enabled: visible && view.progress < 1
+        // Blurred while it comes into focus; with reduced motion it is there at once, unblurred.
+        layer.enabled: visible && !view.reduceMotion && view.progress < 1
         layer.effect: GaussianBlur {
             radius: (1 - view.progress) * 4
             samples: 9
