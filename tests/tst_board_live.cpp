@@ -67,7 +67,8 @@ private Q_SLOTS:
     {
         const QString room = u"board-"_s + QUuid::createUuid().toString(QUuid::Id128);
         const QString session = m_dir.filePath(u"session.json"_s);
-        QVERIFY(rig::writeDevSession(session, m_server->url, rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
+        QVERIFY(rig::writeDevSession(
+            session, m_server->url, rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
         qputenv("PELLO_DEV_SESSION", session.toUtf8());
 
         AppDelegate::Services services = AppDelegate::platformServices();
@@ -112,11 +113,11 @@ private Q_SLOTS:
     void whiteboard()
     {
         QVERIFY(!m_delegate->whiteboardController());
-        QCOMPARE(call(u"pello.ui.whiteboard.draw"_s,
-                      {{u"items"_s, jsonArray(R"([{"type":"circle","x":0.5,"y":0.5,"r":0.1},
+        QCOMPARE(
+            call(u"pello.ui.whiteboard.draw"_s, {{u"items"_s, jsonArray(R"([{"type":"circle","x":0.5,"y":0.5,"r":0.1},
                                                   {"type":"arrow","x1":0.1,"y1":0.1,"x2":0.3,"y2":0.3},
                                                   {"type":"text","x":0.1,"y":0.8,"text":"Hallo"}])")}}),
-                 ok());
+            ok());
         WhiteboardController *board = m_delegate->whiteboardController();
         QVERIFY(board && board->isOpen());
         QVERIFY(m_delegate->state().acting());
@@ -139,8 +140,10 @@ private Q_SLOTS:
 
         // A list with anything but objects draws nothing; open keeps the board and changes the title.
         QCOMPARE(call(u"pello.ui.whiteboard.draw"_s,
-                      {{u"items"_s, QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"x"_s, 0}, {u"y"_s, 0}, {u"text"_s, u"x"_s}}, 5}}}),
-                 ok());
+                     {{u"items"_s,
+                         QJsonArray {
+                             QJsonObject {{u"type"_s, u"text"_s}, {u"x"_s, 0}, {u"y"_s, 0}, {u"text"_s, u"x"_s}}, 5}}}),
+            ok());
         QCOMPARE(model.count(), 3);
         QCOMPARE(call(u"pello.ui.whiteboard.open"_s, {{u"title"_s, u"Plan"_s}}), ok());
         QCOMPARE(model.displayTitle(), u"Plan"_s);
@@ -174,8 +177,8 @@ private Q_SLOTS:
         QCOMPARE(pins->model()->pins().first().state, IntegrationPin::State::Working);
         QCOMPARE(call(u"pello.ui.integration"_s, {{u"provider"_s, u"calendar"_s}, {u"state"_s, u"working"_s}}), ok());
         QCOMPARE(call(u"pello.ui.integration"_s,
-                      {{u"provider"_s, u"gmail"_s}, {u"state"_s, u"done"_s}, {u"label"_s, u"3 neue Mails"_s}}),
-                 ok());
+                     {{u"provider"_s, u"gmail"_s}, {u"state"_s, u"done"_s}, {u"label"_s, u"3 neue Mails"_s}}),
+            ok());
         QCOMPARE(pins->model()->pins().size(), 2);
         QCOMPARE(pins->model()->pins().first().label, u"3 neue Mails"_s);
         QTRY_COMPARE(pins->model()->pins().size(), 1);
@@ -188,7 +191,8 @@ private Q_SLOTS:
     void demoAgent()
     {
         m_delegate->conversation()->ask(u"Zeichne es mir an die Tafel und lies meine Mails"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(), 15000);
         QTRY_VERIFY(m_delegate->whiteboardController()->model()->count() > 5);
         IntegrationPinController *pins = m_delegate->pinController();
         QTRY_COMPARE_WITH_TIMEOUT(pins->model()->pins().size(), 2, 15000);

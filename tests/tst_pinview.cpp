@@ -79,7 +79,11 @@ private Q_SLOTS:
         m_system = platform::createWindowSystem();
         m_windows = std::make_unique<FloatingWindows>(*m_system, *m_screens);
     }
-    void init() { m_pins = std::make_unique<IntegrationPinController>(*m_windows, IntegrationPinController::Timing{400ms, 400ms}); }
+    void init()
+    {
+        m_pins
+            = std::make_unique<IntegrationPinController>(*m_windows, IntegrationPinController::Timing {400ms, 400ms});
+    }
     void cleanup() { m_pins.reset(); }
 
     // Two providers show two rows, the newer below the older, each with its logo and state mark; an
@@ -108,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(mark(notion)->letter(), u"N"_s);
         const QImage image = window()->grabWindow();
         QQuickItem *logo = quick::children(notion, u"pinLogo"_s).first();
-        QVERIFY(quick::pixelsIn(image, logo->mapRectToScene(logo->boundingRect()).toAlignedRect(), Theme::blue(), 20) > 100);
+        QVERIFY(quick::pixelsIn(image, logo->mapRectToScene(logo->boundingRect()).toAlignedRect(), Theme::blue(), 20)
+            > 100);
 
         // An unknown state works: dots, no mark.
         auto dots = [](QQuickItem *row) { return quick::children(row, u"pinDots"_s).first()->isVisible(); };

@@ -40,7 +40,9 @@ QString describe(const std::optional<WhiteboardItem> &item)
     if (!item)
         return u"dropped"_s;
     auto p = [](QPointF point) { return u"(%1 %2)"_s.arg(point.x()).arg(point.y()); };
-    auto r = [](QRectF rect) { return u"[%1 %2 %3 %4]"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()); };
+    auto r = [](QRectF rect) {
+        return u"[%1 %2 %3 %4]"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    };
     switch (item->kind) {
     case WhiteboardItem::Kind::Line:
         return (item->arrow ? u"arrow "_s : u"line "_s) + p(item->from) + u' ' + p(item->to);
@@ -91,7 +93,7 @@ class TestWhiteboard : public QObject
     std::unique_ptr<PelloSettings> m_settings;
     platform::NullScreens m_screens;
     platform::NullWindowSystem m_system;
-    FloatingWindows m_windows{m_system, m_screens};
+    FloatingWindows m_windows {m_system, m_screens};
 
     static WhiteboardController::Timing fast() { return {60ms, 30ms}; }
 
@@ -107,10 +109,12 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("object");
         QTest::addColumn<QString>("expected");
         // Lines and arrows: x1 wins over fromX, each coordinate on its own.
-        QTest::addRow("line") << json(R"({"type":"line","x1":0.1,"y1":0.2,"x2":0.3,"y2":0.4})") << u"line (0.1 0.2) (0.3 0.4)"_s;
-        QTest::addRow("arrow by from/to") << json(R"({"type":"arrow","fromX":0,"fromY":0,"toX":1,"toY":1})")
-                                          << u"arrow (0 0) (1 1)"_s;
-        QTest::addRow("x1 wins") << json(R"({"type":"line","x1":0.5,"fromX":0.9,"fromY":0.2,"toX":0.3,"y2":0.4,"toY":0.8})")
+        QTest::addRow("line") << json(R"({"type":"line","x1":0.1,"y1":0.2,"x2":0.3,"y2":0.4})")
+                              << u"line (0.1 0.2) (0.3 0.4)"_s;
+        QTest::addRow("arrow by from/to")
+            << json(R"({"type":"arrow","fromX":0,"fromY":0,"toX":1,"toY":1})") << u"arrow (0 0) (1 1)"_s;
+        QTest::addRow("x1 wins") << json(
+            R"({"type":"line","x1":0.5,"fromX":0.9,"fromY":0.2,"toX":0.3,"y2":0.4,"toY":0.8})")
                                  << u"line (0.5 0.2) (0.3 0.4)"_s;
         QTest::addRow("x1 not a number") << json(R"({"type":"line","x1":"0.5","fromX":0.9,"y1":0,"x2":1,"y2":1})")
                                          << u"line (0.9 0) (1 1)"_s;
@@ -119,27 +123,31 @@ private Q_SLOTS:
         QTest::addRow("far out held") << json(R"({"type":"line","x1":-1e300,"y1":0,"x2":1e300,"y2":1.5})")
                                       << u"line (-1 0) (2 1.5)"_s;
         // Rectangles and circles: a radius makes (x, y) the centre and wins over w and h.
-        QTest::addRow("rect") << json(R"({"type":"rect","x":0.1,"y":0.2,"w":0.3,"h":0.4})") << u"rect [0.1 0.2 0.3 0.4]"_s;
+        QTest::addRow("rect") << json(R"({"type":"rect","x":0.1,"y":0.2,"w":0.3,"h":0.4})")
+                              << u"rect [0.1 0.2 0.3 0.4]"_s;
         QTest::addRow("rect without h") << json(R"({"type":"rect","x":0.1,"y":0.2,"w":0.3})") << u"dropped"_s;
         QTest::addRow("circle by r") << json(R"({"type":"circle","x":0.5,"y":0.5,"r":0.1,"w":0.7,"h":0.7})")
                                      << u"circle [0.4 0.4 0.2 0.2]"_s;
         QTest::addRow("circle by w, h") << json(R"({"type":"circle","x":0.5,"y":0.5,"w":0.2,"h":0.2})")
                                         << u"circle [0.5 0.5 0.2 0.2]"_s;
-        QTest::addRow("r as text falls back") << json(R"({"type":"circle","x":0.5,"y":0.5,"r":"0.1","w":0.2,"h":0.1})")
-                                              << u"circle [0.5 0.5 0.2 0.1]"_s;
+        QTest::addRow("r as text falls back")
+            << json(R"({"type":"circle","x":0.5,"y":0.5,"r":"0.1","w":0.2,"h":0.1})") << u"circle [0.5 0.5 0.2 0.1]"_s;
         QTest::addRow("circle without size") << json(R"({"type":"circle","x":0.5,"y":0.5})") << u"dropped"_s;
         QTest::addRow("rect ignores r") << json(R"({"type":"rect","x":0.5,"y":0.5,"r":0.1})") << u"dropped"_s;
         // Text.
-        QTest::addRow("text") << json(R"({"type":"text","x":0.1,"y":0.2,"text":"Hallo"})") << u"text (0.1 0.2) Hallo ×1"_s;
-        QTest::addRow("text sized") << json(R"({"type":"text","x":0,"y":0,"text":"Groß","size":1.5})") << u"text (0 0) Groß ×1.5"_s;
-        QTest::addRow("text size held") << json(R"({"type":"text","x":0,"y":0,"text":"a","size":-3})") << u"text (0 0) a ×0.1"_s;
+        QTest::addRow("text") << json(R"({"type":"text","x":0.1,"y":0.2,"text":"Hallo"})")
+                              << u"text (0.1 0.2) Hallo ×1"_s;
+        QTest::addRow("text sized") << json(R"({"type":"text","x":0,"y":0,"text":"Groß","size":1.5})")
+                                    << u"text (0 0) Groß ×1.5"_s;
+        QTest::addRow("text size held") << json(R"({"type":"text","x":0,"y":0,"text":"a","size":-3})")
+                                        << u"text (0 0) a ×0.1"_s;
         QTest::addRow("text without words") << json(R"({"type":"text","x":0,"y":0})") << u"dropped"_s;
         QTest::addRow("text not text") << json(R"({"type":"text","x":0,"y":0,"text":5})") << u"dropped"_s;
         // Paths: pairs of fewer than two numbers are skipped, two points must remain.
         QTest::addRow("path") << json(R"({"type":"path","points":[[0,0],[0.5,0.25,9],[1,1]]})")
                               << u"path (0 0) (0.5 0.25) (1 1)"_s;
-        QTest::addRow("path skips short pairs") << json(R"({"type":"path","points":[[0,0],[0.5],"x",[1,"1"],[1,1]]})")
-                                                << u"path (0 0) (1 1)"_s;
+        QTest::addRow("path skips short pairs")
+            << json(R"({"type":"path","points":[[0,0],[0.5],"x",[1,"1"],[1,1]]})") << u"path (0 0) (1 1)"_s;
         QTest::addRow("path of one pair") << json(R"({"type":"path","points":[[0,0],[0.5]]})") << u"dropped"_s;
         QTest::addRow("path without list") << json(R"({"type":"path","points":"0,0 1,1"})") << u"dropped"_s;
         // The type.
@@ -185,7 +193,7 @@ private Q_SLOTS:
         // Text of no named colour is written in the board's ink, light or dark; lines keep the blue.
         for (const bool dark : {false, true}) {
             QCOMPARE(WhiteboardStyle::itemColor(item->color, item->defaultColor, u"text"_s, dark),
-                     isDefault ? WhiteboardStyle::ink(dark) : color);
+                isDefault ? WhiteboardStyle::ink(dark) : color);
             QCOMPARE(WhiteboardStyle::itemColor(item->color, item->defaultColor, u"line"_s, dark), color);
         }
     }
@@ -210,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(ellipse.size(), 78);
         QVERIFY(qAbs(ellipse.first().x() - 200) < 0.01 && ellipse.first().y() < 105);
         QVERIFY(ellipse[1].x() > ellipse[0].x());
-        const double overshoot = angleAround(oval.center(), ellipse.last()) - angleAround(oval.center(), ellipse.first());
+        const double overshoot
+            = angleAround(oval.center(), ellipse.last()) - angleAround(oval.center(), ellipse.first());
         QVERIFY(qAbs(overshoot - 25 * std::numbers::pi / 180) < 1e-9);
 
         // The arrow across the area bows below the straight diagonal, ends at the corner and carries two
@@ -228,7 +237,9 @@ private Q_SLOTS:
         QVERIFY(qAbs(QLineF(arrow[1][0], b).length() - 18) < 1e-9);
         QVERIFY(qAbs(QLineF(arrow[1][2], b).length() - 18) < 1e-9);
         QVERIFY(arrow[1][0].x() < b.x() && arrow[1][2].x() < b.x());
-        QVERIFY(sideOf(arrow[0][arrow[0].size() - 2], b, arrow[1][0]) * sideOf(arrow[0][arrow[0].size() - 2], b, arrow[1][2]) < 0);
+        QVERIFY(sideOf(arrow[0][arrow[0].size() - 2], b, arrow[1][0])
+                * sideOf(arrow[0][arrow[0].size() - 2], b, arrow[1][2])
+            < 0);
         QCOMPARE(WhiteboardPaths::line(a, b, false).size(), 1);
 
         // The rectangle is one open stroke whose end overshoots its start, above the top edge.
@@ -243,7 +254,8 @@ private Q_SLOTS:
         QVERIFY(path.contains(QPointF(50, 0)) && path.contains(QPointF(100, 50)));
 
         // Drawn halfway, an outline is half its length.
-        const auto full = WhiteboardPaths::outline(*WhiteboardItem::parse(json(R"({"type":"arrow","x1":0,"y1":0,"x2":1,"y2":1})"), 0), area);
+        const auto full = WhiteboardPaths::outline(
+            *WhiteboardItem::parse(json(R"({"type":"arrow","x1":0,"y1":0,"x2":1,"y2":1})"), 0), area);
         QVERIFY(qAbs(length(OverlayPaths::trimmed(full, 0.5)) - length(full) / 2) < 0.01);
         QVERIFY(OverlayPaths::trimmed(full, 0).isEmpty());
     }
@@ -260,11 +272,11 @@ private Q_SLOTS:
     {
         QFETCH(QRect, visible);
         QFETCH(QRectF, board);
-        const QRectF frame = WhiteboardController::boardFrame({u"s"_s, visible.adjusted(0, -visible.top(), 0, 0), visible,
-                                                                true, 1.0, std::nullopt});
+        const QRectF frame = WhiteboardController::boardFrame(
+            {u"s"_s, visible.adjusted(0, -visible.top(), 0, 0), visible, true, 1.0, std::nullopt});
         QVERIFY2(qAbs(frame.x() - board.x()) < 0.01 && qAbs(frame.y() - board.y()) < 0.01
-                     && qAbs(frame.width() - board.width()) < 0.01 && qAbs(frame.height() - board.height()) < 0.01,
-                 qPrintable(u"%1 %2 %3 %4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+                && qAbs(frame.width() - board.width()) < 0.01 && qAbs(frame.height() - board.height()) < 0.01,
+            qPrintable(u"%1 %2 %3 %4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 
     // Each item starts 0.32 s after the one before it in its request; a dropped item keeps its place in
@@ -279,7 +291,7 @@ private Q_SLOTS:
                                  {"type":"text","x":0,"y":0,"text":"a"},
                                  {"type":"path","points":[[0,0],[1,1]]}])"));
         const QList<WhiteboardItem> items = board.model()->items();
-        const QList<double> delays{0, 0.64, 0.96, 1.28, 1.6};
+        const QList<double> delays {0, 0.64, 0.96, 1.28, 1.6};
         QCOMPARE(items.size(), delays.size());
         for (qsizetype i = 0; i < items.size(); ++i)
             QCOMPARE(items[i].delay, delays[i]);

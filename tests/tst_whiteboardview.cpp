@@ -112,7 +112,8 @@ private Q_SLOTS:
         QFile::remove(m_dir.filePath(u"settings.conf"_s));
         m_settings = std::make_unique<PelloSettings>(
             nullptr, std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat));
-        m_board = std::make_unique<WhiteboardController>(*m_settings, *m_windows, WhiteboardController::Timing{150ms, 100ms});
+        m_board = std::make_unique<WhiteboardController>(
+            *m_settings, *m_windows, WhiteboardController::Timing {150ms, 100ms});
         // Fully drawn at once unless a test is about the staging.
         m_settings->setReduceMotion(true);
     }
@@ -124,7 +125,8 @@ private Q_SLOTS:
         m_board->open(u"Plan"_s);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(m_board->frame(), WhiteboardController::boardFrame(m_windows->screen()));
-        QCOMPARE(window()->geometry(), m_board->frame().toAlignedRect().marginsAdded(WhiteboardController::windowMargins));
+        QCOMPARE(
+            window()->geometry(), m_board->frame().toAlignedRect().marginsAdded(WhiteboardController::windowMargins));
         QVERIFY(window()->flags() & Qt::WindowDoesNotAcceptFocus);
         QCOMPARE(quick::item(window(), u"whiteboardTitle"_s)->property("text").toString(), u"Plan"_s);
     }
@@ -133,7 +135,7 @@ private Q_SLOTS:
     void circles_data()
     {
         QTest::addColumn<QByteArray>("item");
-        QTest::addColumn<QPointF>("left");   // on the outline, at the middle height
+        QTest::addColumn<QPointF>("left"); // on the outline, at the middle height
         QTest::addColumn<QPointF>("right");
         QTest::addColumn<QPointF>("hollow"); // inside, not drawn
         // By radius: centred on (x, y), a tenth of the area's width to each side.
@@ -190,13 +192,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("item");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<QColor>("notColor");
-        QTest::addRow("red rect") << QByteArray(R"([{"type":"rect","x":0.2,"y":0.2,"w":0.6,"h":0.5,"color":"red"}])") << red
-                                  << Theme::blue();
+        QTest::addRow("red rect") << QByteArray(R"([{"type":"rect","x":0.2,"y":0.2,"w":0.6,"h":0.5,"color":"red"}])")
+                                  << red << Theme::blue();
         QTest::addRow("Red rect") << QByteArray(R"([{"type":"rect","x":0.2,"y":0.2,"w":0.6,"h":0.5,"color":"Red"}])")
                                   << Theme::blue() << red;
         QTest::addRow("text") << QByteArray(R"([{"type":"text","x":0.2,"y":0.2,"text":"Hallo Welt","size":2}])")
                               << inkLight << Theme::blue();
-        QTest::addRow("red text") << QByteArray(R"([{"type":"text","x":0.2,"y":0.2,"text":"Hallo Welt","size":2,"color":"red"}])")
+        QTest::addRow("red text") << QByteArray(
+            R"([{"type":"text","x":0.2,"y":0.2,"text":"Hallo Welt","size":2,"color":"red"}])")
                                   << red << inkLight;
     }
     void colours()
@@ -217,7 +220,8 @@ private Q_SLOTS:
     // Text is handwritten in Caveat, 28 points times its size, not wrapped, its top-left at (x, y).
     void textInCaveat()
     {
-        m_board->draw(items(R"([{"type":"text","x":0.1,"y":0.3,"text":"Eine ziemlich lange Zeile, die nicht umbricht","size":1.5}])"));
+        m_board->draw(items(
+            R"([{"type":"text","x":0.1,"y":0.3,"text":"Eine ziemlich lange Zeile, die nicht umbricht","size":1.5}])"));
         settled();
         QQuickItem *text = quick::item(window(), u"whiteboardText"_s);
         QVERIFY(text);
@@ -252,9 +256,10 @@ private Q_SLOTS:
         // A dot of the grid, 18 points in: darker than light paper, lighter than dark paper.
         const QColor dot = image.pixelColor(sheet + QPoint(19, 19));
         QVERIFY2(dark ? dot.lightness() > paper.lightness() + 6 : dot.lightness() < paper.lightness() - 6,
-                 qPrintable(dot.name()));
+            qPrintable(dot.name()));
         QQuickItem *heading = quick::item(window(), u"whiteboardTitle"_s);
-        QVERIFY(quick::pixelsIn(image, heading->mapRectToScene(heading->boundingRect()).toAlignedRect(), title, 25) > 30);
+        QVERIFY(
+            quick::pixelsIn(image, heading->mapRectToScene(heading->boundingRect()).toAlignedRect(), title, 25) > 30);
     }
 
     // Items draw one after another, 0.32 s apart in their request; a dropped item keeps its slot.
@@ -272,7 +277,7 @@ private Q_SLOTS:
         QList<int> delays;
         for (QQuickItem *view : views)
             delays.append(view->property("startDelay").toInt());
-        QCOMPARE(delays, (QList<int>{0, 640, 960, 1280, 1600}));
+        QCOMPARE(delays, (QList<int> {0, 640, 960, 1280, 1600}));
         QCOMPARE(views.first()->property("drawDuration").toInt(), 700);
         // The first is on its way while the last has not begun.
         QTRY_VERIFY(views.first()->property("progress").toDouble() > 0);
@@ -313,7 +318,8 @@ private Q_SLOTS:
         m_board->clear();
         QTRY_VERIFY(itemViews().isEmpty());
         const QImage image = window()->grabWindow();
-        QCOMPARE(quick::pixelsIn(image, QRect(at(0.2, 0.2) - QPoint(0, 4), at(0.8, 0.2) + QPoint(0, 6)), Theme::blue()), 0);
+        QCOMPARE(
+            quick::pixelsIn(image, QRect(at(0.2, 0.2) - QPoint(0, 4), at(0.8, 0.2) + QPoint(0, 6)), Theme::blue()), 0);
         QVERIFY(m_board->isOpen() && window()->isVisible());
     }
 

@@ -9,25 +9,23 @@
 
 using namespace Qt::StringLiterals;
 
-IntegrationPinController::IntegrationPinController(FloatingWindows &windows, Timing timing, bool window,
-                                                   QObject *parent)
+IntegrationPinController::IntegrationPinController(
+    FloatingWindows &windows, Timing timing, bool window, QObject *parent)
     : QObject(parent)
     , m_windows(windows)
     , m_system(windows.system())
     , m_timing(timing)
     , m_withWindow(window)
     , m_model(new PinModel(this))
-{
-}
+{ }
 
 IntegrationPinController::~IntegrationPinController() = default;
 
 QRectF IntegrationPinController::panelFrame(const platform::ScreenInfo &screen)
 {
     const QRectF visible = screen.availableFrame;
-    return {QPointF(visible.right() - edgeInset - panelSize.width(),
-                    visible.bottom() - edgeInset - panelSize.height()),
-            panelSize};
+    return {QPointF(visible.right() - edgeInset - panelSize.width(), visible.bottom() - edgeInset - panelSize.height()),
+        panelSize};
 }
 
 QQuickWindow *IntegrationPinController::window() const
@@ -37,14 +35,16 @@ QQuickWindow *IntegrationPinController::window() const
 
 void IntegrationPinController::createWindow()
 {
+    FloatingWindows::Window window;
+    window.source = QUrl(u"qrc:/qt/qml/Pello/account/qml/PinStack.qml"_s);
+    window.properties = {{u"pins"_s, QVariant::fromValue(m_model)}};
+    window.title = u"Pello Pins"_s;
+    window.level = platform::WindowSystem::pinsLevel;
     // Display only: clicks pass through it and it never takes the keyboard.
-    m_window = m_windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/account/qml/PinStack.qml"_s),
-                                 .properties = {{u"pins"_s, QVariant::fromValue(m_model)}},
-                                 .title = u"Pello Pins"_s,
-                                 .level = platform::WindowSystem::pinsLevel,
-                                 .input = FloatingWindows::Input::ClickThrough,
-                                 .geometry = panelFrame(m_windows.screen()).toAlignedRect(),
-                                 .keepGraphics = false});
+    window.input = FloatingWindows::Input::ClickThrough;
+    window.geometry = panelFrame(m_windows.screen()).toAlignedRect();
+    window.keepGraphics = false;
+    m_window = m_windows.create(window);
 }
 
 void IntegrationPinController::setWindowShown(bool shown)

@@ -30,7 +30,9 @@ QString IntegrationPin::stateName(State state)
     return {};
 }
 
-PinModel::PinModel(QObject *parent) : QAbstractListModel(parent) {}
+PinModel::PinModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
 
 void PinModel::show(const QString &provider, IntegrationPin::State state, const QString &label)
 {
@@ -96,8 +98,8 @@ QVariant PinModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PinModel::roleNames() const
 {
-    return {{IdRole, "pinId"}, {ProviderRole, "provider"}, {LabelRole, "label"},
-            {StateRole, "pinState"}, {MarkRole, "mark"},      {MarkColorRole, "markColor"}};
+    return {{IdRole, "pinId"}, {ProviderRole, "provider"}, {LabelRole, "label"}, {StateRole, "pinState"},
+        {MarkRole, "mark"}, {MarkColorRole, "markColor"}};
 }
 
 QString PinStyle::mark(const QString &state)

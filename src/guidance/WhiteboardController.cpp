@@ -10,8 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-WhiteboardController::WhiteboardController(PelloSettings &settings, FloatingWindows &windows, Timing timing,
-                                           bool window, QObject *parent)
+WhiteboardController::WhiteboardController(
+    PelloSettings &settings, FloatingWindows &windows, Timing timing, bool window, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_windows(windows)
@@ -51,15 +51,17 @@ bool WhiteboardController::isOpen() const
 
 void WhiteboardController::createWindow()
 {
+    FloatingWindows::Window window;
+    window.source = QUrl(u"qrc:/qt/qml/Pello/guidance/qml/WhiteboardView.qml"_s);
+    window.properties
+        = {{u"whiteboard"_s, QVariant::fromValue(m_model)}, {u"settings"_s, QVariant::fromValue(&m_settings)}};
+    window.title = u"Pello Whiteboard"_s;
+    window.level = platform::WindowSystem::whiteboardLevel;
     // Clicks on the board reach it (its close button); the keyboard never goes to it.
-    m_window = m_windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/guidance/qml/WhiteboardView.qml"_s),
-                                 .properties = {{u"whiteboard"_s, QVariant::fromValue(m_model)},
-                                                {u"settings"_s, QVariant::fromValue(&m_settings)}},
-                                 .title = u"Pello Whiteboard"_s,
-                                 .level = platform::WindowSystem::whiteboardLevel,
-                                 .input = FloatingWindows::Input::Shaped,
-                                 .geometry = m_frame.toAlignedRect().marginsAdded(windowMargins),
-                                 .keepGraphics = false});
+    window.input = FloatingWindows::Input::Shaped;
+    window.geometry = m_frame.toAlignedRect().marginsAdded(windowMargins);
+    window.keepGraphics = false;
+    m_window = m_windows.create(window);
     connect(m_window.get(), &QWindow::activeChanged, this, &WhiteboardController::handFocusBack);
 }
 

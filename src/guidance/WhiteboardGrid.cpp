@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-WhiteboardGrid::WhiteboardGrid(QQuickItem *parent) : QQuickPaintedItem(parent)
+WhiteboardGrid::WhiteboardGrid(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }

@@ -8,7 +8,9 @@
 
 using namespace Qt::StringLiterals;
 
-WhiteboardModel::WhiteboardModel(QObject *parent) : QAbstractListModel(parent) {}
+WhiteboardModel::WhiteboardModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
 
 QString WhiteboardModel::displayTitle() const
 {
@@ -112,6 +114,21 @@ QString WhiteboardModel::stroke(const QString &id, const QRectF &area, double pr
     return {};
 }
 
+QRectF WhiteboardModel::bounds(const QString &id, const QRectF &area) const
+{
+    const QUuid uuid(id);
+    for (const Row &row : m_rows) {
+        if (row.item.id != uuid)
+            continue;
+        const QRectF outline = OverlayPaths::bounds(WhiteboardPaths::outline(row.item, area));
+        if (outline.isNull())
+            return {};
+        const double half = WhiteboardPaths::strokeWidth / 2 + 1;
+        return outline.adjusted(-half, -half, half, half);
+    }
+    return {};
+}
+
 QPointF WhiteboardModel::map(QPointF fraction, const QRectF &area)
 {
     return WhiteboardPaths::map(fraction, area);
@@ -154,9 +171,9 @@ QVariant WhiteboardModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> WhiteboardModel::roleNames() const
 {
-    return {{IdRole, "itemId"},   {KindRole, "kind"},        {ColorRole, "color"},
-            {DefaultColorRole, "defaultColor"}, {DelayRole, "delay"}, {LeavingRole, "leaving"},
-            {TextRole, "text"},   {SizeRole, "textSize"},    {OriginRole, "origin"}};
+    return {{IdRole, "itemId"}, {KindRole, "kind"}, {ColorRole, "color"}, {DefaultColorRole, "defaultColor"},
+        {DelayRole, "delay"}, {LeavingRole, "leaving"}, {TextRole, "text"}, {SizeRole, "textSize"},
+        {OriginRole, "origin"}};
 }
 
 QColor WhiteboardStyle::paper(bool dark)

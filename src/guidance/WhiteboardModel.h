@@ -59,6 +59,8 @@ public:
 
     // The item's outline in `area` (window points), drawn up to `progress` of its length, as an SVG path.
     Q_INVOKABLE [[nodiscard]] QString stroke(const QString &id, const QRectF &area, double progress) const;
+    // Where the item's whole outline lies in `area`, grown by the stroke's half width; null for text.
+    Q_INVOKABLE [[nodiscard]] QRectF bounds(const QString &id, const QRectF &area) const;
     // A board fraction at window points.
     Q_INVOKABLE [[nodiscard]] static QPointF map(QPointF fraction, const QRectF &area);
 
@@ -100,6 +102,6 @@ public:
     Q_INVOKABLE [[nodiscard]] static QColor border(bool dark);
     Q_INVOKABLE [[nodiscard]] static QColor gridDot(bool dark);
     // What an item is drawn in: its colour, except that text of no named colour takes the board's ink.
-    Q_INVOKABLE [[nodiscard]] static QColor itemColor(const QColor &color, bool defaultColor, const QString &kind,
-                                                      bool dark);
+    Q_INVOKABLE [[nodiscard]] static QColor itemColor(
+        const QColor &color, bool defaultColor, const QString &kind, bool dark);
 };

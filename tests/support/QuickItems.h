@@ -17,7 +17,7 @@ inline QList<QQuickItem *> items(QQuickWindow *window, const QString &name)
     QList<QQuickItem *> found;
     if (!window)
         return found;
-    QList<QQuickItem *> open{window->contentItem()};
+    QList<QQuickItem *> open {window->contentItem()};
     while (!open.isEmpty()) {
         QQuickItem *next = open.takeFirst();
         if (next->objectName() == name)
@@ -36,7 +36,7 @@ inline QQuickItem *item(QQuickWindow *window, const QString &name)
 inline QList<QQuickItem *> children(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> found;
-    QList<QQuickItem *> open{root};
+    QList<QQuickItem *> open {root};
     while (!open.isEmpty()) {
         QQuickItem *next = open.takeFirst();
         if (next != root && next->objectName() == name)

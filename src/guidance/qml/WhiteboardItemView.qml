@@ -51,17 +51,30 @@ Item {
         NumberAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
     }
 
-    Shape {
+    // The outline in a multisampled layer of its own size: Qt Quick smooths shapes only by multisampling.
+    Item {
+        readonly property rect bounds: view.kind !== "text" ? view.whiteboard.bounds(view.itemId, view.area)
+                                                            : Qt.rect(0, 0, 0, 0)
         visible: view.kind !== "text" && view.progress > 0
-        ShapePath {
-            strokeColor: view.drawColor
-            strokeWidth: 3.2
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            PathSvg {
-                path: view.kind !== "text" && view.progress > 0
-                      ? view.whiteboard.stroke(view.itemId, view.area, view.progress) : ""
+        x: bounds.x
+        y: bounds.y
+        width: bounds.width
+        height: bounds.height
+        layer.enabled: visible
+        layer.samples: 4
+        Shape {
+            x: -parent.x
+            y: -parent.y
+            ShapePath {
+                strokeColor: view.drawColor
+                strokeWidth: 3.2
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                PathSvg {
+                    path: view.kind !== "text" && view.progress > 0
+                          ? view.whiteboard.stroke(view.itemId, view.area, view.progress) : ""
+                }
             }
         }
     }

@@ -23,10 +23,12 @@ Item {
     // 0: away (one board height and 60 points lower, transparent); 1: in place.
     property real reveal: still || whiteboard.shown ? 1 : 0
     Behavior on reveal {
+        id: slide
         enabled: !root.still
+        // Sliding in (towards 1) and sliding away have springs of their own.
         PelloSpring {
-            response: root.whiteboard.shown ? 0.55 : 0.45
-            dampingFraction: root.whiteboard.shown ? 0.86 : 0.9
+            response: slide.targetValue > 0.5 ? 0.55 : 0.45
+            dampingFraction: slide.targetValue > 0.5 ? 0.86 : 0.9
             epsilon: 0.0005
         }
     }
