@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/SingleInstance.h"
 #include "platform/QuitSignals.h"
 #include "platform/Session.h"

@@ -1,5 +1,6 @@
 // The computer action executor against a recording overlay, input and launcher: what each action posts,
 // in which order, its reply, and the stop switch. Waits are recorded instead of waited.
+#include "base/TextPieces.h"
 #include "computer/ComputerControl.h"
 #include "guidance/CursorOverlay.h"
 #include "platform/KeyState.h"
@@ -507,9 +508,9 @@ private slots:
     void longClusterPieces()
     {
         const QString marks = u"e"_s + QString(30, QChar(0x0301));
-        QCOMPARE(ComputerControl::typingPieces(marks), (QStringList{marks.first(20), marks.sliced(20)}));
+        QCOMPARE(TextPieces::pieces(marks), (QStringList{marks.first(20), marks.sliced(20)}));
         const QString flags = u"x"_s + QString(u"🏴󠁧󠁢󠁳󠁣󠁴󠁿"_s).repeated(2); // 14 units each, tag sequences
-        const QStringList pieces = ComputerControl::typingPieces(flags);
+        const QStringList pieces = TextPieces::pieces(flags);
         QCOMPARE(pieces.join(QString()), flags);
         for (const QString &piece : pieces) {
             QVERIFY(piece.size() <= 20);

@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/BuildConfig.h"
+#include "base/BuildConfig.h"
 #include "app/QmlModule.h"
 #include "panel/Fonts.h"
 #include "platform/null/NullPlatform.h"

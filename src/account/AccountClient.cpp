@@ -3,7 +3,7 @@
 #include "AccountError.h"
 #include "TokenStore.h"
 #include "WebAuthSession.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 
 #include <QCoro/QCoroNetworkReply>

@@ -1,7 +1,7 @@
 #include "WebAuthSession.h"
 
 #include "AccountError.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>

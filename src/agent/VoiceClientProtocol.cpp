@@ -3,7 +3,8 @@
 #include "AgentProtocol.h"
 #include "PelloError.h"
 #include "VoiceClient.h"
-#include "app/Logging.h"
+#include "base/AgentArguments.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 
@@ -463,7 +464,7 @@ const char *const computerMethods[] = {"click", "move", "drag", "type", "key", "
 
 QCoro::Task<QString> invokeHandler(QPointer<VoiceClient> client, bool ui, QString suffix, lk::RpcInvocation invocation)
 {
-    const QJsonObject arguments = AgentProtocol::arguments(invocation.payload.toUtf8());
+    const QJsonObject arguments = AgentArguments::arguments(invocation.payload.toUtf8());
     if (!client)
         co_return failedReply;
     client->touch();
@@ -479,7 +480,7 @@ QCoro::Task<QString> invokeHandler(QPointer<VoiceClient> client, bool ui, QStrin
 
 QCoro::Task<QString> invokeScreenshot(QPointer<VoiceClient> client, lk::RpcInvocation invocation)
 {
-    const QJsonValue requestId = AgentProtocol::arguments(invocation.payload.toUtf8()).value(u"requestId"_s);
+    const QJsonValue requestId = AgentArguments::arguments(invocation.payload.toUtf8()).value(u"requestId"_s);
     if (!client)
         co_return failedReply;
     const QJsonObject result =

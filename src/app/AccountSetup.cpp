@@ -2,14 +2,14 @@
 // browser sign-in hand-over and the task results the notch shows.
 #include "AppDelegate.h"
 
-#include "Logging.h"
+#include "base/Logging.h"
 #include "RequestTargets.h"
 #include "account/AccountClient.h"
 #include "account/BackendOrigin.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
 #include "agent/PelloError.h"
-#include "app/BuildConfig.h"
+#include "base/BuildConfig.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "AppDelegate.h"
 
-#include "Logging.h"
+#include "base/Logging.h"
 #include "account/AccountClient.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"

@@ -1,7 +1,7 @@
 #include "PelloSettings.h"
 
-#include "app/BuildConfig.h"
-#include "Logging.h"
+#include "base/BuildConfig.h"
+#include "base/Logging.h"
 #include "platform/LoginItem.h"
 
 using namespace Qt::StringLiterals;

@@ -1,8 +1,8 @@
 #include "ComputerControl.h"
 
-#include "agent/AgentProtocol.h"
-#include "app/Logging.h"
-#include "conversation/LiveTyper.h"
+#include "base/AgentArguments.h"
+#include "base/Logging.h"
+#include "base/TextPieces.h"
 #include "guidance/CursorOverlay.h"
 #include "platform/KeyState.h"
 #include "platform/PermissionService.h"
@@ -46,8 +46,8 @@ constexpr KeyName keyNames[] = {
     {u"]", 30}, {u"`", 50}, {u"\\", 42},
 };
 
-using AgentProtocol::number;
-using AgentProtocol::text;
+using AgentArguments::number;
+using AgentArguments::text;
 
 double fraction(double value)
 {
@@ -260,17 +260,13 @@ QCoro::Task<ComputerControl::Result> ComputerControl::drag(QJsonObject arguments
     co_return m_stopped ? Result(Failure::stopped) : std::nullopt;
 }
 
-QStringList ComputerControl::typingPieces(const QString &text, int maxUnits)
-{
-    return LiveTyper::pieces(text, maxUnits);
-}
-
 QCoro::Task<ComputerControl::Result> ComputerControl::type(QJsonObject arguments)
 {
     const std::optional<QString> content = text(arguments, u"text"_s);
     if (!content)
         co_return Failure::invalidArguments;
-    const QStringList pieces = typingPieces(*content);
+    // "type" sends a piece of at most 20 UTF-16 units per event.
+    const QStringList pieces = TextPieces::pieces(*content);
     if (pieces.isEmpty())
         co_return std::nullopt;
     for (const QString &piece : pieces)

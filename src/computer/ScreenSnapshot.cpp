@@ -1,6 +1,6 @@
 #include "ScreenSnapshot.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "platform/PermissionService.h"
 #include "platform/Screens.h"
 

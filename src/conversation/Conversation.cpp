@@ -2,7 +2,7 @@
 
 #include "ChatArchive.h"
 #include "agent/PelloError.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "platform/PermissionService.h"

@@ -1,6 +1,6 @@
 #include "DesignSnapshots.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "app/QmlModule.h"

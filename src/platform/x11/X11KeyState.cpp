@@ -1,7 +1,7 @@
 #include "X11KeyState.h"
 #include "X11KeyTable.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QSocketNotifier>
 

@@ -1,7 +1,7 @@
 #include "X11Platform.h"
 
-#include "app/BuildConfig.h"
-#include "app/Logging.h"
+#include "base/BuildConfig.h"
+#include "base/Logging.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "X11SyntheticInput.h"
 #include "X11KeyTable.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QPoint>
 #include <QVarLengthArray>
