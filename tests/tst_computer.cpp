@@ -4,6 +4,7 @@
 #include "computer/ComputerControl.h"
 #include "guidance/CursorOverlay.h"
 #include "platform/KeyState.h"
+#include "platform/Keys.h"
 #include "platform/PermissionService.h"
 #include "platform/xdg/XdgAppLauncher.h"
 
@@ -499,9 +500,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, code);
-        QCOMPARE(ComputerControl::keyCode(name), std::optional<quint16>(quint16(code)));
-        QCOMPARE(ComputerControl::keyNameCount(), 76);
-        QVERIFY(!ComputerControl::keyCode(u"f13"_s));
+        QCOMPARE(platform::keyCodeNamed(name), std::optional<quint16>(quint16(code)));
+        QCOMPARE(platform::keyNameCount(), 76);
+        QVERIFY(!platform::keyCodeNamed(u"f13"_s));
     }
 
     // A cluster longer than a piece is cut between code points, never inside a surrogate pair.

@@ -74,11 +74,8 @@ public:
     std::function<void()> onAction = [] {};
 
     [[nodiscard]] static QString reason(Failure failure);
-    // A combination such as "cmd+shift+t"; none without a key.
+    // A combination such as "cmd+shift+t" (key names as platform::keyTable has them); none without a key.
     [[nodiscard]] static std::optional<Chord> parseKeys(const QString &keys);
-    // The macOS virtual key code of a key name of the agent's vocabulary ("return", "f5", "a", "[").
-    [[nodiscard]] static std::optional<quint16> keyCode(const QString &name);
-    [[nodiscard]] static int keyNameCount();
 
 protected:
     // Every wait of the actions goes through here without blocking the event loop; tests record them.

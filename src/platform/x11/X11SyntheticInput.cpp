@@ -1,5 +1,5 @@
 #include "X11SyntheticInput.h"
-#include "X11KeyTable.h"
+#include "X11Keys.h"
 
 #include "base/Logging.h"
 
@@ -13,6 +13,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #undef Status
 
 namespace platform {
@@ -151,7 +152,7 @@ void X11SyntheticInput::key(quint16 code, quint64 modifiers, bool down)
 {
     if (!m_x->usable())
         return;
-    const KeySym sym = x11::keysymOf(code);
+    const KeySym sym = x11::keysymsOf(code)[0];
     const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(m_x->dpy, sym);
     if (!keycode) {
         qCDebug(lcComputer) << "no key for macOS key code" << code << "on this keyboard layout";
