@@ -84,7 +84,7 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
     if (!m_services.textInput)
         m_services.textInput = platform::createTextInput();
     if (!m_services.syntheticInput)
-        m_services.syntheticInput = platform::createSyntheticInput();
+        m_services.syntheticInput = platform::createSyntheticInput(m_services.textInput);
     if (!m_services.appLauncher)
         m_services.appLauncher = platform::createAppLauncher();
     if (!m_services.makeRoom)
@@ -204,7 +204,7 @@ void AppDelegate::createConversation()
         m_sounds = std::make_unique<SystemSounds>();
     else
         m_sounds = std::make_unique<Silence>();
-    m_dictation = std::make_unique<LiveDictation>(std::move(m_services.textInput), *QGuiApplication::clipboard());
+    m_dictation = std::make_unique<LiveDictation>(m_services.textInput, *QGuiApplication::clipboard());
     m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, *m_floating, m_screenshots.get(),
                                                           ScreenOverlayController::Timing{}, m_services.windows);
     m_computer = std::make_unique<ComputerControl>(*m_overlay, std::move(m_services.syntheticInput),

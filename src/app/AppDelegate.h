@@ -62,7 +62,8 @@ public:
         // The settings database; the user's own when empty.
         std::unique_ptr<QSettings> settingsStore;
         std::unique_ptr<platform::ScreenCapture> screenCapture;
-        std::unique_ptr<platform::TextInput> textInput;
+        // Typing for dictations; the computer executor's synthetic input types through it too.
+        std::shared_ptr<platform::TextInput> textInput;
         std::unique_ptr<platform::KeyState> keyState;
         // The computer executor's mouse, keyboard and application launcher.
         std::unique_ptr<platform::SyntheticInput> syntheticInput;
