@@ -16,17 +16,17 @@ Item {
     readonly property string form: model.form
     readonly property real notchHeight: model.notchHeight
 
-    // The form change moves shape, radii and frames together on one spring (response 0.46, damping 0.86).
+    // The form change moves shape, radii and frames together on one spring.
     property real shapeWidth: model.formWidth
     property real shapeHeight: model.formHeight
     property real topRadius: model.topRadius
     property real bottomRadius: model.bottomRadius
     property real shadowStrength: model.big ? 1 : 0
-    Behavior on shapeWidth { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.25 } }
-    Behavior on shapeHeight { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.25 } }
-    Behavior on topRadius { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.05 } }
-    Behavior on bottomRadius { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.05 } }
-    Behavior on shadowStrength { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.005 } }
+    Behavior on shapeWidth { FormSpring { epsilon: 0.25 } }
+    Behavior on shapeHeight { FormSpring { epsilon: 0.25 } }
+    Behavior on topRadius { FormSpring { epsilon: 0.05 } }
+    Behavior on bottomRadius { FormSpring { epsilon: 0.05 } }
+    Behavior on shadowStrength { FormSpring { epsilon: 0.005 } }
 
     Item {
         id: frame
