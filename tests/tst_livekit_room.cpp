@@ -276,31 +276,32 @@ private Q_SLOTS:
             QStringList chunks;
             QString all;
         };
-        QList<Received> received;
-        m->room->registerTextStreamHandler(u"lk.transcription"_s, [&received](std::shared_ptr<lk::TextStreamReader> r) {
-            [](std::shared_ptr<lk::TextStreamReader> reader, QList<Received> *out) -> QCoro::Task<> {
+        // Shared with the readers, which may still be reading when the test ends.
+        const auto received = std::make_shared<QList<Received>>();
+        m->room->registerTextStreamHandler(u"lk.transcription"_s, [received](std::shared_ptr<lk::TextStreamReader> r) {
+            [](std::shared_ptr<lk::TextStreamReader> reader, std::shared_ptr<QList<Received>> out) -> QCoro::Task<> {
                 Received got{reader->info(), {}, {}};
                 if (got.info.attributes.value(u"read"_s) == u"all"_s)
                     got.all = co_await reader->readAll();
                 else
                     co_await reader->readIncremental([&got](const QString &chunk) { got.chunks << chunk; });
                 out->append(got);
-            }(r, &received);
+            }(r, received);
         });
         m->connect();
 
         const QStringList chunks{u"Hal"_s, u"lo, "_s, u"Wélt 👋"_s};
         QVERIFY(m->agent.sendText(u"lk.transcription"_s, chunks, {{u"lk.segment_id"_s, u"s1"_s}}, 20)
                     ->value(u"ok"_s).toBool());
-        QTRY_COMPARE(received.size(), 1);
-        QCOMPARE(received[0].chunks, chunks);
-        QCOMPARE(received[0].info.topic, u"lk.transcription"_s);
-        QCOMPARE(received[0].info.senderIdentity, u"agent"_s);
-        QCOMPARE(received[0].info.attributes.value(u"lk.segment_id"_s), u"s1"_s);
+        QTRY_COMPARE(received->size(), 1);
+        QCOMPARE((*received)[0].chunks, chunks);
+        QCOMPARE((*received)[0].info.topic, u"lk.transcription"_s);
+        QCOMPARE((*received)[0].info.senderIdentity, u"agent"_s);
+        QCOMPARE((*received)[0].info.attributes.value(u"lk.segment_id"_s), u"s1"_s);
 
         QVERIFY(m->agent.sendText(u"lk.transcription"_s, chunks, {{u"read"_s, u"all"_s}})->value(u"ok"_s).toBool());
-        QTRY_COMPARE(received.size(), 2);
-        QCOMPARE(received[1].all, chunks.join(QString()));
+        QTRY_COMPARE(received->size(), 2);
+        QCOMPARE((*received)[1].all, chunks.join(QString()));
 
         sync(m->room->sendText(u"Wie spät ist es?"_s, u"lk.chat"_s));
         const auto text = m->agent.waitFor(u"text_stream"_s);
