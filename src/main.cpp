@@ -5,7 +5,9 @@
 #include "platform/Session.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -25,6 +27,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(u"Pello"_s);
     QGuiApplication::setApplicationDisplayName(u"Pello"_s);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The interface is written in German; where a catalogue for the user's language has translations, they
+    // replace it.
+    QTranslator translator;
+    if (translator.load(QLocale(), u"pello"_s, u"_"_s, u":/i18n"_s))
+        QCoreApplication::installTranslator(&translator);
     if (QGuiApplication::platformName() != u"xcb" && !session.wayland) {
         qCWarning(lcApp).noquote() << "running on" << QGuiApplication::platformName()
                                    << "- push to talk, screenshots and computer actions need an X11 session";

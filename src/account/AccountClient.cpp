@@ -216,7 +216,7 @@ QCoro::Task<> AccountClient::verifyEmail(QString email, QString code)
         co_return;
     const QJsonValue token = answer.toObject().value(QLatin1StringView("token"));
     if (!token.isString() || token.toString().isEmpty())
-        throw AccountError::http(500, QStringLiteral("Anmeldung fehlgeschlagen."));
+        throw AccountError::http(500, tr("Anmeldung fehlgeschlagen."));
     co_await storeToken(token.toString());
     if (self)
         co_await refresh();
@@ -234,7 +234,7 @@ QCoro::Task<> AccountClient::signInWithGoogle()
         co_return;
     const QString token = QUrlQuery(callback).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     if (token.isEmpty())
-        throw AccountError::http(500, QStringLiteral("Google-Anmeldung fehlgeschlagen."));
+        throw AccountError::http(500, tr("Google-Anmeldung fehlgeschlagen."));
     co_await storeToken(token);
     if (self)
         co_await refresh();
@@ -440,7 +440,7 @@ bool AccountClient::webSignInWaiting() const
 QString AccountClient::deviceName()
 {
     const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("Computer") : name;
+    return name.isEmpty() ? tr("Computer") : name;
 }
 
 void AccountClient::setAccount(std::optional<PelloAccount> account)

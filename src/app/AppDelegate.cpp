@@ -256,15 +256,15 @@ void AppDelegate::reportSession()
         qCWarning(lcApp) << "Wayland session: running through XWayland; push-to-talk, dictation, typing,"
                             " screenshots and computer actions reach only X11 windows, not native Wayland windows";
         showNotice(u"Wayland"_s,
-                   u"Pello läuft über XWayland: Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
-                   "erreichen nur X11-Programme, keine Wayland-Fenster."_s,
+                   tr("Pello läuft über XWayland: Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                      "erreichen nur X11-Programme, keine Wayland-Fenster."),
                    m_options.sessionNoticeDuration);
     } else {
         qCWarning(lcApp) << "Wayland session without XWayland: push-to-talk, dictation, typing, screenshots and"
                             " computer actions do not work";
         showNotice(u"Wayland"_s,
-                   u"Ohne XWayland funktionieren Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
-                   "nicht."_s,
+                   tr("Ohne XWayland funktionieren Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                      "nicht."),
                    m_options.sessionNoticeDuration);
     }
 }

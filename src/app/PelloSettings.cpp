@@ -166,7 +166,7 @@ void PelloSettings::setLaunchAtLogin(bool on)
     std::optional<QString> error;
     if (!failure.isEmpty()) {
         qCWarning(lcApp) << "login item:" << failure;
-        error = u"Geht erst mit der signierten App."_s;
+        error = tr("Geht erst mit der signierten App.");
     }
     publish(m_launchError, error, &PelloSettings::launchErrorChanged);
     readLoginItemStatus();

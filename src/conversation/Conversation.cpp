@@ -48,7 +48,7 @@ Conversation::~Conversation() = default;
 
 QString Conversation::copiedOnlyText()
 {
-    return u"Text liegt in der Zwischenablage. Erlaube Pello unter Bedienungshilfen, dann tippt er ihn selbst ein."_s;
+    return tr("Text liegt in der Zwischenablage. Erlaube Pello unter Bedienungshilfen, dann tippt er ihn selbst ein.");
 }
 
 void Conversation::sound(const QString &name)
@@ -298,7 +298,7 @@ void Conversation::fail(const std::exception_ptr &error)
     const QString description = describeError(error);
     qCInfo(lcConversation) << "failed:" << errorDetail(error);
     m_state.setPhase(PelloPhase::failed(description));
-    m_failureNotice = PelloNotice{limit ? u"Kontingent aufgebraucht"_s : u"Das hat nicht geklappt"_s, description};
+    m_failureNotice = PelloNotice{limit ? tr("Kontingent aufgebraucht") : tr("Das hat nicht geklappt"), description};
     m_state.setNotice(m_failureNotice);
     // One timer: a later failure replaces the earlier reset instead of being cleared early by it.
     m_failureTimer.start(limit ? m_timing.limitFailureReset : m_timing.failureReset);

@@ -50,12 +50,12 @@ Menu {
         }
     }
 
-    Action { text: "Chat"; onTriggered: menu.model.openChat() }
-    Action { text: "Einstellungen"; onTriggered: menu.model.openSettings() }
+    Action { text: qsTr("Chat"); onTriggered: menu.model.openChat() }
+    Action { text: qsTr("Einstellungen"); onTriggered: menu.model.openSettings() }
     MenuSeparator {
         topPadding: 4
         bottomPadding: 4
         contentItem: Rectangle { implicitHeight: 1; color: Theme.hairline }
     }
-    Action { text: "Tarvo Pello beenden"; onTriggered: menu.model.quit() }
+    Action { text: qsTr("Tarvo Pello beenden"); onTriggered: menu.model.quit() }
 }

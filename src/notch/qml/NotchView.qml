@@ -95,8 +95,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Row {
                         spacing: 6
-                        NotchIconButton { glyph: "chat"; label: "Chat"; onClicked: root.model.openChat() }
-                        NotchIconButton { glyph: "settings"; label: "Einstellungen"; onClicked: root.model.openSettings() }
+                        NotchIconButton { glyph: "chat"; label: qsTr("Chat"); onClicked: root.model.openChat() }
+                        NotchIconButton { glyph: "settings"; label: qsTr("Einstellungen"); onClicked: root.model.openSettings() }
                     }
                 }
                 Appearing {
@@ -108,7 +108,7 @@ Item {
                         spacing: 8
                         // The chat/settings switch joins here with the panel contents.
                         Item { objectName: "panelSwitchSlot"; width: 0; height: 24 }
-                        NotchIconButton { glyph: "close"; label: "Schließen"; onClicked: root.model.closePanel() }
+                        NotchIconButton { glyph: "close"; label: qsTr("Schließen"); onClicked: root.model.closePanel() }
                     }
                 }
             }

@@ -100,9 +100,9 @@ QString XdgAutostartLoginItem::registerItem()
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return file.errorString();
-    const QString entry = u"[Desktop Entry]\nType=Application\nName=Pello\nComment=Sprachassistent\n"
+    const QString entry = u"[Desktop Entry]\nType=Application\nName=Pello\nComment=%2\n"
                           u"Exec=%1\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"_s
-                              .arg(quotedExec(m_executable));
+                              .arg(quotedExec(m_executable), QCoreApplication::translate("LoginItem", "Sprachassistent"));
     file.write(entry.toUtf8());
     if (!file.commit())
         return file.errorString();
