@@ -104,28 +104,28 @@ AppDelegate::~AppDelegate() = default;
 
 AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 {
-    // 1. Typefaces first: every view measures text with them.
+    // Typefaces first: every view measures text with them.
     Fonts::registerFonts();
 
-    // 2. Developer renders draw artwork and end the process before anything else exists.
+    // Developer renders draw artwork and end the process before anything else exists.
     if (const std::optional<int> status = runDeveloperRender()) {
         m_exitCode = *status;
         return LaunchOutcome::Exit;
     }
 
-    // 3. The account client, then the conversation with its agent link, the overlay and the computer
-    // executor.
+    // The account client, then the conversation with its agent link, the overlay and the computer executor:
+    // the agent link asks the account for room credentials.
     createAccount();
     createConversation();
 
-    // 4. Agent request handlers.
+    // What the agent may ask of the screen and the computer.
     wireAgentRequests();
 
-    // 5. Panel actions.
+    // What the notch's panels can do, and the model they read.
     buildPanelActions();
     m_panelModel = std::make_unique<PanelModel>(m_state, *m_settings, m_account.get(), m_panelActions);
 
-    // 6. The notch window.
+    // The notch window.
     if (m_services.windows) {
         m_notch = std::make_unique<NotchWindowController>(m_state, *m_settings, *m_floating, m_panelActions,
                                                           m_panelModel.get());
@@ -134,45 +134,46 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
     // Under Wayland, said once in the log and in the notch.
     reportSession();
 
-    // 7. Pointing callback.
+    // The agent's pointing sets the pointer and moves the overlay's cursor.
     wirePointing();
 
-    // 8.–9. Subscriptions A and B.
+    // A pointer that goes away clears the overlay; settings changes reach the agent, debounced.
     subscribePointerGone();
     subscribeSettingsPush();
 
-    // 10. History keeping switched: save or delete the history file.
+    // History keeping switched: save or delete the history file.
     QPointer<AppDelegate> self(this);
     m_settings->onKeepHistoryChange = [self](bool) {
         if (self && self->m_conversation)
             self->m_conversation->save();
     };
 
-    // 11.–12. Edge glow and its subscription.
+    // The edge glow, which follows the phase, its setting and the live microphone.
     if (m_services.windows)
         m_glow = std::make_unique<EdgeGlowController>(m_state, *m_settings, *m_floating);
     subscribeEdgeGlow();
 
-    // 13. Self-test: a typed question against the agent, progress on standard output.
+    // Self-test: a typed question against the agent, progress on standard output.
     if (isSet("PELLO_SELFTEST_CHAT")) {
         selfTest(qEnvironmentVariable("PELLO_SELFTEST_CHAT"));
         return LaunchOutcome::Running;
     }
 
-    // 14. Push-to-talk detection.
+    // Push-to-talk detection.
     createHotkey();
 
-    // 15. Preview: the notch frozen in one state.
+    // Preview: the notch frozen in one state.
     if (isSet("PELLO_PREVIEW")) {
         m_preview = std::make_unique<NotchPreview>(m_state, qEnvironmentVariable("PELLO_PREVIEW"));
         return LaunchOutcome::Running;
     }
 
-    // 16. Account refresh (a failure only leaves the account unknown). 17. Task-result polling.
+    // Account refresh (a failure only leaves the account unknown) and task-result polling.
     refreshAccount();
     startResultsPolling();
 
-    // 18. First run shows the onboarding (not built yet); otherwise ask for the microphone.
+    // After the first run, ask for the microphone and the other permissions; the first run (or
+    // PELLO_ONBOARDING) belongs to the onboarding, which only logs here.
     if (m_settings->onboardingDone() && !isSet("PELLO_ONBOARDING"))
         m_conversation->requestPermissions();
     else
