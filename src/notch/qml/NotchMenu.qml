@@ -12,8 +12,8 @@ Menu {
     bottomPadding: 5
     // The window takes the pointer only where the notch and this menu are, so it needs the menu's place.
     function reportArea() {
-        const corner = frame.mapToItem(null, 0, 0)
-        model.menuArea = Qt.rect(corner.x, corner.y, frame.width, frame.height)
+        const corner = menu.background.mapToItem(null, 0, 0)
+        model.menuArea = Qt.rect(corner.x, corner.y, menu.background.width, menu.background.height)
     }
     onAboutToShow: reportArea()
     onOpened: reportArea()
@@ -24,7 +24,6 @@ Menu {
     }
 
     background: Rectangle {
-        id: frame
         implicitWidth: 210
         color: Theme.panel
         radius: 8
