@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts livekit-server in the background and waits until its signalling port answers.
-# Run it inside the loopback-only namespace (netns.sh or scripts/test-env.sh).
+# The configuration binds it to 127.0.0.1 and offers loopback candidates only (livekit.yaml).
 #
 # usage: start_server.sh SERVER_BIN LOGFILE PIDFILE [PORT]
 # PORT (default 7880) moves the whole instance: signalling PORT, ICE/TCP PORT+1, ICE/UDP PORT+2.
@@ -21,7 +21,14 @@ for _ in $(seq 1 100); do
         exit 1
     fi
     if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then
-        exit 0
+        # Another program on the port answers too: only a server still running after that is ours.
+        sleep 0.2
+        if kill -0 "$pid" 2>/dev/null; then
+            exit 0
+        fi
+        echo "livekit-server exited during startup; its log ends with:" >&2
+        tail -n 30 "$log" >&2
+        exit 1
     fi
     sleep 0.1
 done
