@@ -37,7 +37,7 @@ trap 'exit 130' INT TERM
 port_free() {
   [ -z "$(ss -Htln "sport = :$1")" ] && [ -z "$(ss -Huln "sport = :$1")" ]
 }
-# The server needs three ports in a row: signalling, ICE over TCP, ICE over UDP.
+# The server takes three ports in a row: signalling, ICE over TCP (left out here), ICE over UDP.
 lk_port=
 for base in $(seq 7880 10 7980); do
   if port_free "$base" && port_free $((base + 1)) && port_free $((base + 2)); then lk_port=$base; break; fi
@@ -45,7 +45,7 @@ done
 [ -n "$lk_port" ] || die "ports 7880 to 7982 are all taken; stop what uses them (ss -ltnup shows it) and try again"
 [ "$lk_port" = 7880 ] || say "port 7880 is taken; the LiveKit server uses $lk_port to $((lk_port + 2))"
 
-"$here/start_server.sh" "$server_bin" "$run/server.log" "$run/server.pid" "$lk_port" \
+"$here/start_server.sh" "$server_bin" "$run/server.log" "$run/server.pid" "$lk_port" off \
   || die "the LiveKit server did not start (log above)"
 say "LiveKit server on ws://127.0.0.1:$lk_port (pid $(cat "$run/server.pid"))"
 

@@ -2,14 +2,18 @@
 # Starts livekit-server in the background and waits until its signalling port answers.
 # The configuration binds it to 127.0.0.1 and offers loopback candidates only (livekit.yaml).
 #
-# usage: start_server.sh SERVER_BIN LOGFILE PIDFILE [PORT]
+# usage: start_server.sh SERVER_BIN LOGFILE PIDFILE [PORT [ICE_TCP]]
 # PORT (default 7880) moves the whole instance: signalling PORT, ICE/TCP PORT+1, ICE/UDP PORT+2.
+# ICE_TCP "off" leaves ICE over TCP out: its listener takes every address of the machine, not only
+# loopback, so the demo on a user's own network goes without it (UDP on loopback always works).
 # Stop it with stop_server.sh PIDFILE.
 set -euo pipefail
-bin=${1:?server binary} log=${2:?log file} pidfile=${3:?pid file} port=${4:-7880}
+bin=${1:?server binary} log=${2:?log file} pidfile=${3:?pid file} port=${4:-7880} ice_tcp=${5:-on}
 conf=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/livekit.yaml
+tcp_port=$((port + 1))
+[ "$ice_tcp" = off ] && tcp_port=0
 
-"$bin" --config "$conf" --port "$port" --rtc.tcp_port $((port + 1)) --udp-port $((port + 2)) \
+"$bin" --config "$conf" --port "$port" --rtc.tcp_port "$tcp_port" --udp-port $((port + 2)) \
     >"$log" 2>&1 </dev/null &
 pid=$!
 echo "$pid" >"$pidfile"

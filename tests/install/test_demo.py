@@ -1,7 +1,7 @@
 """The demo stack (`./pello run` without a developer session) started by an ordinary user: a user made for
 the test runs scripts/livekit/demo.sh with its own D-Bus session and sound server, holds Strg+Alt for a
-push-to-talk turn, and the scripted agent's answer arrives in Pello's chat history. Meanwhile nothing of
-that user listens anywhere but on loopback.
+push-to-talk turn, and the scripted agent answers it. Meanwhile nothing of that user listens anywhere
+but on loopback; ending the demo ends everything it started.
 
 Needs root (to make the user) inside the test desktop's loopback-only network namespace: the demo must
 never run on the host network of the machines these tests run on. Run with `./pello test -R demo_py`."""
@@ -13,6 +13,7 @@ import pwd
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import uuid
 
@@ -61,6 +62,17 @@ class User:
         # The user's own copy of the backend's certificates, as its own ./pello setup would have made them.
         for name in ["ca.pem", "server.pem", "server.key"]:
             shutil.copy(TLS / name, self.home / "tls" / name)
+        # A Python environment of its own: the set-up's may sit on an interpreter only its owner can reach.
+        # Debian's interpreter, with the set-up's packages (same Python version) put on its path.
+        self.python = self.home / "venv/bin/python"
+        subprocess.run(["/usr/bin/python3", "-m", "venv", "--without-pip", self.home / "venv"], check=True)
+        site = subprocess.run([self.python, "-c", "import site; print(site.getsitepackages()[0])"],
+                              capture_output=True, text=True, check=True).stdout.strip()
+        shared = subprocess.run([PYTHON, "-c", "import site; print(site.getsitepackages()[0])"],
+                                capture_output=True, text=True, check=True).stdout.strip()
+        if pathlib.Path(site).name != pathlib.Path(shared).name or pathlib.Path(site).parent.name != pathlib.Path(shared).parent.name:
+            pytest.skip(f"the set-up's Python environment ({shared}) is not for Debian's python3 ({site})")
+        pathlib.Path(site, "pello-setup.pth").write_text(shared + "\n")
         subprocess.run(["chown", "-R", f"{self.uid}:{self.gid}", self.home], check=True)
         (self.home / "run").chmod(0o700)
         self.env = {
@@ -81,15 +93,18 @@ class User:
     def start_session(self):
         """The user's own D-Bus session and sound server (a silent microphone is enough for the demo agent)."""
         self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=open(self.home / "dbus.log", "w"))
         (self.home / "run/pulse").mkdir()
         os.chown(self.home / "run/pulse", self.uid, self.gid)
         self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                     f"--load=module-native-protocol-unix socket={self.home}/run/pulse/native",
                     "--load=module-null-sink sink_name=speaker", "--load=module-null-source source_name=microphone"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until("the user's bus and sound server",
-                   lambda: (self.home / "run/bus").exists() and (self.home / "run/pulse/native").exists(), 10)
+                   stdout=subprocess.DEVNULL, stderr=open(self.home / "pulse.log", "w"))
+        try:
+            wait_until("the user's bus and sound server",
+                       lambda: (self.home / "run/bus").exists() and (self.home / "run/pulse/native").exists(), 10)
+        except AssertionError:
+            raise AssertionError((self.home / "dbus.log").read_text() + (self.home / "pulse.log").read_text())
 
     def processes_left(self):
         """The user's processes other than its session's (and what its bus started on demand)."""
@@ -117,12 +132,15 @@ class User:
 
 
 @pytest.fixture
-def user(tmp_path):
-    user = User(tmp_path)
+def user():
+    # Not under pytest's own temporary folder: that one is root's alone, and the user must reach its home.
+    base = pathlib.Path(tempfile.mkdtemp(prefix="pello-user-"))
+    user = User(base)
     try:
         yield user
     finally:
         user.close()
+        shutil.rmtree(base, ignore_errors=True)
 
 
 def listeners(uid: int):
@@ -145,7 +163,7 @@ def is_loopback(address: str) -> bool:
 def test_demo_answers_a_turn_as_an_ordinary_user(user):
     user.start_session()
     pello = BUILD / "src/pello"
-    demo = user.start([ROOT / "scripts/livekit/demo.sh", SERVER, PYTHON, user.home / "tls", pello],
+    demo = user.start([ROOT / "scripts/livekit/demo.sh", SERVER, user.python, user.home / "tls", pello],
                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     log = []
 
@@ -181,11 +199,21 @@ def test_demo_answers_a_turn_as_an_ordinary_user(user):
         finally:
             xdotool("keyup", "ctrl+alt")
 
+        # The agent answers: it thinks, speaks and is idle again; Pello keeps the spoken turn.
         history = user.home / ".local/share/Tarvo Pello/chat.json"
-        wait_until("the agent's answer in the chat history",
-                   lambda: history.exists() and "Demo-Agent" in history.read_text(encoding="utf-8"), 30)
+
+        def answered():
+            text = pathlib.Path(events).read_text()
+            return ('"pello.turn.end"' in text and '"speaking"' in text
+                    and text.rfind('"lk.agent.state": "idle"') > text.rfind('"lk.agent.state": "speaking"')
+                    and history.exists())
+        try:
+            wait_until("the agent's answer", answered, 30)
+        except AssertionError:
+            raise AssertionError(f"no answer; the demo's output:\n{read_log()[-4000:]}\nthe agent's events:\n"
+                                 f"{pathlib.Path(events).read_text()[-3000:]}")
         turns = json.loads(history.read_text(encoding="utf-8"))
-        assert turns and "Demo-Agent" in json.dumps(turns, ensure_ascii=False)
+        assert len(turns) == 1 and turns[0]["spoken"], turns
     finally:
         if demo.poll() is None:
             demo.send_signal(signal.SIGINT)  # as Ctrl+C in its terminal
