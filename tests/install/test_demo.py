@@ -106,14 +106,17 @@ class User:
         except AssertionError:
             raise AssertionError((self.home / "dbus.log").read_text() + (self.home / "pulse.log").read_text())
 
+    # What a desktop session runs besides the demo; its bus starts the keyring when Pello asks for it.
+    SESSION_SERVICES = {"dbus-daemon", "pulseaudio", "gnome-keyring-d"}
+
     def processes_left(self):
-        """The user's processes other than its session's (and what its bus started on demand)."""
+        """The user's processes other than its session's."""
         session = {p.pid for p in self.processes if p.poll() is None}
         out = subprocess.run(["ps", "-u", str(self.uid), "-o", "pid=,ppid=,comm="], capture_output=True, text=True)
         left = []
         for line in out.stdout.splitlines():
             pid, ppid, comm = line.split(None, 2)
-            if int(pid) not in session and int(ppid) not in session:
+            if int(pid) not in session and int(ppid) not in session and comm.strip() not in self.SESSION_SERVICES:
                 left.append(f"{pid} {comm}")
         return left
 
@@ -221,4 +224,7 @@ def test_demo_answers_a_turn_as_an_ordinary_user(user):
         read_log()
 
     # Stopping the demo stopped everything it had started.
-    wait_until("the demo's processes to end", lambda: not user.processes_left(), 15)
+    try:
+        wait_until("the demo's processes to end", lambda: not user.processes_left(), 15)
+    except AssertionError:
+        raise AssertionError(f"still running after the demo ended: {user.processes_left()}")

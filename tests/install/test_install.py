@@ -81,7 +81,8 @@ def test_installed_files(home):
     # The private library is found next to the program, not in the build's cache.
     ldd = run(["ldd", prefix / "bin/pello"]).stdout
     line = next(l for l in ldd.splitlines() if "liblivekit_ffi.so" in l)
-    assert str(prefix / "lib/pello/liblivekit_ffi.so") in line, line
+    found = line.split("=>")[1].split("(")[0].strip()
+    assert os.path.realpath(found) == str(prefix / "lib/pello/liblivekit_ffi.so"), line
 
 
 def test_installed_program_finds_its_parts(home, tmp_path):
