@@ -5,8 +5,8 @@
 # Everything started here is stopped on exit.
 #
 # PELLO_TEST_WM picks the desktop's flavour: unset, the bare X server with xcompmgr; "openbox", Openbox
-# with a tint2 panel across the top and xcompmgr; "xfwm4", Xfce's window manager with its own compositor
-# and xfce4-panel across the top. Inside a running test desktop (PELLO_TEST_ENV=1) a flavour starts only a
+# with a tint2 panel across the top and xcompmgr; "xfwm4", Xfce's window manager with xfce4-panel across
+# the top and xcompmgr. Inside a running test desktop (PELLO_TEST_ENV=1) a flavour starts only a
 # second X server of that flavour for the command; network, bus, keyring and sound stay the outer ones.
 set -euo pipefail
 
@@ -84,6 +84,7 @@ wm_menu = 0
 rounded = 0
 border_width = 0
 background_color = #202024 100
+panel_background_id = 1
 taskbar_mode = single_desktop
 task_text = 1
 time1_format = %H:%M
@@ -122,9 +123,13 @@ xfwm4_desktop() {
   </property>
 </channel>
 XFCE
-  xfwm4 --compositor=on --sm-client-disable >"$RUN/wm.log" 2>&1 &
+  # Its own compositor draws into the composite overlay window, which a read of the root window (how the
+  # tests look at the screen) does not see; xcompmgr draws the same translucency where they can read it.
+  xfwm4 --compositor=off --sm-client-disable >"$RUN/wm.log" 2>&1 &
   pids+=($!)
   wait_for 10 xfwm4 wm_running
+  xcompmgr >"$RUN/xcompmgr.log" 2>&1 &
+  pids+=($!)
   xfce4-panel --disable-wm-check >"$RUN/panel.log" 2>&1 &
   pids+=($!)
   wait_for 20 "the Xfce panel" panel_reserved

@@ -69,12 +69,17 @@ QString windowStates(const QWindow *window)
     return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 
+// The active window as the window manager has it, or without one the window with the keyboard focus.
 quintptr activeWindow()
 {
-    QProcess xdotool;
-    xdotool.start(u"xdotool"_s, {u"getactivewindow"_s});
-    xdotool.waitForFinished(5000);
-    return xdotool.readAllStandardOutput().trimmed().toULongLong();
+    for (const QString &query : {u"getactivewindow"_s, u"getwindowfocus"_s}) {
+        QProcess xdotool;
+        xdotool.start(u"xdotool"_s, {query});
+        xdotool.waitForFinished(5000);
+        if (const quintptr window = xdotool.readAllStandardOutput().trimmed().toULongLong(); window > 1)
+            return window;
+    }
+    return 0;
 }
 
 // The notch window on the test desktop: click-through, hover and focus, driven by xdotool.
@@ -174,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(notch.window()));
         // Inside the closed shape, clear of its antialiased outline.
         const QRect inside = notch.visibleRect().toAlignedRect().adjusted(10, 3, -10, -4);
-        QCOMPARE(notBlack(onScreen(inside)), QString());
+        QTRY_COMPARE(notBlack(onScreen(inside)), QString()); // a window manager maps it a moment later
 
         EdgeGlowController glow(state, settings, *screens, own);
         glow.update(true);
@@ -228,6 +233,8 @@ private Q_SLOTS:
         timing.pointHide = timing.shapeHide = std::chrono::seconds(60);
         ScreenOverlayController overlay(settings, *screens, own, nullptr, timing);
         overlay.add(OverlayShape::highlight(QRectF(200, 300, 300, 80)));
+        overlay.point(0.5, 0.6, u"Hier"_s);
+        QTRY_VERIFY(overlay.window());
         for (QWindow *window : {static_cast<QWindow *>(notch.window()), static_cast<QWindow *>(glow.window()),
                                 static_cast<QWindow *>(overlay.window())})
             QVERIFY(QTest::qWaitForWindowExposed(window));

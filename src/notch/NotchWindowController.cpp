@@ -162,7 +162,7 @@ void NotchWindowController::panelChanged(bool open)
         if (active && !m_ownWindows.nativeIds().contains(active))
             m_previousWindow = active;
         OverlayWindows::orderFront(m_window.get());
-        m_window->requestActivate();
+        OverlayWindows::takeFocus(m_window.get());
     } else {
         if (m_previousWindow) {
             OverlayWindows::activate(m_previousWindow);

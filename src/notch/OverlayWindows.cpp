@@ -71,8 +71,10 @@ namespace OverlayWindows {
 void configure(QWindow *window, int level)
 {
     window->setProperty(levelProperty, level);
+    // Past the window manager: one would move the notch below a top panel (keeping windows out of the
+    // panel's strip) and stack the panel above it. Keyboard focus for an open panel is then set directly.
     window->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus
-                     | Qt::NoDropShadowWindowHint);
+                     | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint);
 #if PELLO_HAVE_X11
     Display *dpy = display();
     if (!dpy)
@@ -111,6 +113,20 @@ void orderFront(QWindow *window)
 void setAcceptsKeyboard(QWindow *window, bool accepts)
 {
     window->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+}
+
+void takeFocus(QWindow *window)
+{
+    window->requestActivate();
+#if PELLO_HAVE_X11
+    Display *dpy = display();
+    if (!dpy || !window->handle())
+        return;
+    // Qt stamps its focus request with the last event it saw; a window manager that focused another window
+    // since then has a later time, and the server ignores the older request. Now is never too early.
+    XSetInputFocus(dpy, window->winId(), RevertToParent, CurrentTime);
+    XFlush(dpy);
+#endif
 }
 
 void setInputRegion(QWindow *window, const std::optional<QRegion> &region)

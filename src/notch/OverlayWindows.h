@@ -25,6 +25,8 @@ void configure(QWindow *window, int level);
 void orderFront(QWindow *window);
 // Lets the window take keyboard focus, or not.
 void setAcceptsKeyboard(QWindow *window, bool accepts);
+// Gives the window the keyboard focus now. Our windows are not the window manager's to activate.
+void takeFocus(QWindow *window);
 // Mouse input reaches the window only inside `region` (window coordinates); elsewhere it passes
 // through to what is beneath. No region: the whole window takes input.
 void setInputRegion(QWindow *window, const std::optional<QRegion> &region);
