@@ -26,6 +26,8 @@ if [ -z "${PELLO_IN_NETNS:-}" ] && [ -z "$NESTED" ]; then
   userns=()
   if ! unshare --net true 2>/dev/null && unshare --user --map-root-user --net true 2>/dev/null; then
     userns=(--user --map-root-user)
+    # Root in there only by name: tests that need the real one (making a user, installing a package) skip.
+    export PELLO_TEST_USERNS=1
   fi
   if [ "$(id -u)" = 0 ] || [ ${#userns[@]} -gt 0 ]; then
     export PELLO_IN_NETNS=1

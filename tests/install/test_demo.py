@@ -28,7 +28,8 @@ TLS = pathlib.Path(os.environ.get("PELLO_BACKEND_TLS_DIR", ROOT / ".cache/backen
 pytestmark = [
     pytest.mark.skipif(os.environ.get("PELLO_IN_NETNS") != "1",
                        reason="only inside the test desktop's loopback-only network namespace"),
-    pytest.mark.skipif(os.geteuid() != 0, reason="making a user for the test needs root"),
+    pytest.mark.skipif(os.geteuid() != 0 or os.environ.get("PELLO_TEST_USERNS") == "1",
+                       reason="making a user for the test needs root"),
 ]
 
 

@@ -153,7 +153,8 @@ def test_package_contents(package):
         assert path in files, path
 
 
-@pytest.mark.skipif(os.geteuid() != 0, reason="installing a package needs root")
+@pytest.mark.skipif(os.geteuid() != 0 or os.environ.get("PELLO_TEST_USERNS") == "1",
+                    reason="installing a package needs root")
 def test_package_installs_and_runs(package, tmp_path):
     if run(["dpkg-query", "-W", "-f", "${Status}", "pello"], check=False).stdout.startswith("install ok"):
         pytest.skip("a pello package is installed on this machine already; left alone")
