@@ -40,6 +40,31 @@ def desktop_group(path: pathlib.Path) -> dict:
     return group
 
 
+def exec_argv(entry: pathlib.Path) -> list:
+    """The command a desktop runs for the entry without a file: its Exec line with the value's escapes undone,
+    split by the Exec key's quoting rules (inside double quotes a backslash escapes ", `, $ and itself), and
+    the field codes left out."""
+    value = desktop_group(entry)["Exec"].replace("\\\\", "\x00").replace("\\s", " ").replace("\x00", "\\")
+    args, current, quoted, started, i = [], "", False, False, 0
+    while i < len(value):
+        c = value[i]
+        if quoted and c == "\\" and value[i + 1:i + 2] in ('"', "`", "$", "\\"):
+            current += value[i + 1]
+            i += 1
+        elif c == '"':
+            quoted, started = not quoted, True
+        elif c == " " and not quoted:
+            if current or started:
+                args.append(current)
+            current, started = "", False
+        else:
+            current += c
+        i += 1
+    if current or started:
+        args.append(current)
+    return [arg for arg in args if not (len(arg) == 2 and arg.startswith("%"))]
+
+
 def user_env(home: pathlib.Path, **extra) -> dict:
     """A user whose home is `home`, on the test desktop (DISPLAY, bus and sound stay the test desktop's)."""
     env = dict(os.environ)
@@ -52,10 +77,11 @@ def user_env(home: pathlib.Path, **extra) -> dict:
     return env
 
 
-def started_like_a_user(program: pathlib.Path, home: pathlib.Path, shots: pathlib.Path) -> str:
-    """Runs the installed program's design snapshots from a folder far from the build, and returns its log."""
+def started_like_a_user(entry: pathlib.Path, home: pathlib.Path, shots: pathlib.Path) -> str:
+    """Starts the program as its desktop entry says, in a folder far from the build, to render the design
+    snapshots; returns its log."""
     env = user_env(home, PELLO_SNAPSHOTS=str(shots), QT_LOGGING_RULES="pello.panel.debug=true")
-    result = run([program], env=env, cwd=home, timeout=60)
+    result = run(exec_argv(entry), env=env, cwd=home, timeout=60)
     for name in SNAPSHOTS:
         assert (shots / name).is_file(), f"{name} missing; log:\n{result.stderr}"
     return result.stderr
@@ -87,7 +113,7 @@ def test_installed_files(home):
 
 def test_installed_program_finds_its_parts(home, tmp_path):
     prefix = home / ".local"
-    log = started_like_a_user(prefix / "bin/pello", home, tmp_path / "shots")
+    log = started_like_a_user(prefix / f"share/applications/{BUNDLE}.desktop", home, tmp_path / "shots")
     # The fonts installed beside it, not the checkout's.
     assert f"fonts from {prefix}/share/pello/fonts" in log, log
 
@@ -129,6 +155,7 @@ def test_prefix_with_a_space_is_quoted(tmp_path):
     entry = prefix / f"share/applications/{BUNDLE}.desktop"
     run(["desktop-file-validate", entry])
     assert desktop_group(entry)["Exec"] == f'"{tmp_path}/with space \\\\$x/bin/pello" %u'
+    assert exec_argv(entry) == [f"{tmp_path}/with space $x/bin/pello"]
 
 
 @pytest.fixture(scope="module")
@@ -163,7 +190,7 @@ def test_package_installs_and_runs(package, tmp_path):
         entry = pathlib.Path(f"/usr/share/applications/{BUNDLE}.desktop")
         assert desktop_group(entry)["Exec"] == "/usr/bin/pello %u"
         assert run(["/usr/bin/pello", "--version"]).stdout.startswith("Pello ")
-        started_like_a_user(pathlib.Path("/usr/bin/pello"), tmp_path / "home", tmp_path / "shots")
+        started_like_a_user(entry, tmp_path / "home", tmp_path / "shots")
     finally:
         run(["dpkg", "--purge", "pello"], timeout=300)
     assert not pathlib.Path("/usr/bin/pello").exists()
