@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_VENDOR "Tarvo")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Tarvo <pello@tarvo.de>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sprachassistent oben in der Mitte des Bildschirms")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Pello lebt in einer kleinen schwarzen Notch oben in der Mitte des Bildschirms. Strg und Alt gedrückt\n"
     "halten und mit dem Agenten reden, Strg allein halten und in jede Anwendung diktieren, im Chat tippen.\n"
     "Braucht eine X11-Sitzung.")
