@@ -183,12 +183,10 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 
 std::optional<int> AppDelegate::runDeveloperRender()
 {
-    for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON"}) {
-        if (isSet(name)) {
-            qCCritical(lcApp) << name << "is set, but this build cannot render that artwork yet";
-            return 1;
-        }
-    }
+    if (isSet("PELLO_DMG_BACKGROUND"))
+        return DesignSnapshots::renderDMGBackground(qEnvironmentVariable("PELLO_DMG_BACKGROUND")) ? 0 : 1;
+    if (isSet("PELLO_ICON"))
+        return DesignSnapshots::renderIcon(qEnvironmentVariable("PELLO_ICON")) ? 0 : 1;
     if (isSet("PELLO_SNAPSHOTS"))
         return DesignSnapshots::render(qEnvironmentVariable("PELLO_SNAPSHOTS")) ? 0 : 1;
     return std::nullopt;
