@@ -240,6 +240,7 @@ void AppDelegate::buildPanelActions()
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
     };
+    m_panelActions.openUrl = [](const QUrl &url) { openInBrowser(url); };
 }
 
 void AppDelegate::reportSession()

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -12,4 +13,6 @@ struct PanelActions
     std::function<void()> clearHistory;
     std::function<void()> quit;
     std::function<QCoro::Task<>(QString)> preview;
+    // Opens a web page in the user's default browser (the upgrade page).
+    std::function<void(QUrl)> openUrl;
 };
