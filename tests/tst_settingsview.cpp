@@ -71,6 +71,7 @@ class TestSettingsView : public QObject
         m_view = std::make_unique<QQuickView>();
         QmlModule::install(*m_view->engine());
         m_view->setColor(Theme::panel());
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_view->resize(816, 530);
         m_view->setInitialProperties({{u"panel"_s, QVariant::fromValue(m_panel.get())}});
         m_view->setSource(QUrl(u"qrc:/qt/qml/Pello/panel/qml/SettingsView.qml"_s));
@@ -79,15 +80,20 @@ class TestSettingsView : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         m_view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QTRY_VERIFY(page());
+        QTRY_VERIFY(item(u"pageTitle"_s));
+        QTRY_COMPARE(shownContent()->opacity(), 1.0);
     }
 
     QQuickItem *root() const { return m_view->rootObject(); }
     QQuickItem *item(const QString &name) const { return quick::item(root(), name); }
+    QQuickItem *shownContent() const
+    {
+        return root()->findChild<QQuickItem *>(u"content"_s)->property("shown").value<QQuickItem *>();
+    }
     // The page the content area shows (not one fading out).
     QQuickItem *page() const
     {
-        auto *shown = root()->findChild<QQuickItem *>(u"content"_s)->property("shown").value<QQuickItem *>();
+        QQuickItem *shown = shownContent();
         QQuickItem *loader = shown ? quick::item(shown, u"page"_s) : nullptr;
         return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
     }
@@ -131,7 +137,7 @@ private Q_SLOTS:
     {
         open(AccountClient::sampleData(), SettingsPage::Voice);
         const auto number = [this](const QString &page) {
-            return quick::item(navRow(page), u"navNumber"_s)->property("color").value<QColor>();
+            return quick::item(navRow(page), u"navNumber"_s)->property("color").value<QColor>().rgba();
         };
         const auto barBeside = [this](const QString &page) {
             QQuickItem *bar = item(u"navBar"_s);
@@ -139,15 +145,15 @@ private Q_SLOTS:
             return qAbs(bar->y() + bar->height() / 2 - (row->y() + row->height() / 2)) < 0.5;
         };
         QCOMPARE(quick::text(quick::item(navRow(u"voice"_s), u"navNumber"_s)), u"02"_s);
-        QCOMPARE(number(u"voice"_s), Theme::blueSoft());
-        QCOMPARE(number(u"tasks"_s), Theme::textTertiary());
+        QCOMPARE(number(u"voice"_s), Theme::blueSoft().rgba());
+        QCOMPARE(number(u"tasks"_s), Theme::textTertiary().rgba());
         QVERIFY(barBeside(u"voice"_s));
         QCOMPARE(quick::text(item(u"pageTitle"_s)), u"Stimme"_s);
 
         quick::click(navRow(u"tasks"_s));
         QCOMPARE(m_state.settingsPage(), SettingsPage::Tasks);
         QTRY_VERIFY(barBeside(u"tasks"_s));
-        QTRY_COMPARE(number(u"tasks"_s), Theme::blueSoft());
+        QTRY_COMPARE(number(u"tasks"_s), Theme::blueSoft().rgba());
         QTRY_COMPARE(quick::text(item(u"pageTitle"_s)), u"Aufgaben"_s);
 
         quick::click(navRow(u"permissions"_s));
@@ -172,7 +178,8 @@ private Q_SLOTS:
         open(signedOut(), SettingsPage::About);
         m_state.setConnection(connection);
         QTEST(quick::text(item(u"connectionLabel"_s)), "label");
-        QTEST(item(u"connectionDot"_s)->property("color").value<QColor>(), "dot");
+        QFETCH(QColor, dot);
+        QCOMPARE(item(u"connectionDot"_s)->property("color").value<QColor>().rgba(), dot.rgba());
     }
 
     // What the form holds lives as long as the page: typed, away and back, it starts empty.
@@ -266,14 +273,14 @@ private Q_SLOTS:
         quick::type(onPage(u"emailField"_s), u"lena@example.de"_s);
         quick::click(onPage(u"sendCodeButton"_s));
         QCOMPARE(m_browserOpened.size(), 1);
-        QCOMPARE(quick::text(onPage(u"sendCodeButton"_s)), u"Sende …"_s);
+        QCOMPARE(onPage(u"sendCodeButton"_s)->property("title").toString(), u"Sende …"_s);
         QVERIFY(form()->error().isEmpty());
 
         QTRY_VERIFY(onPage(u"browserWaiting"_s));
         quick::click(quick::item(onPage(u"browserWaiting"_s), u"cancelBrowserButton"_s));
         QTRY_VERIFY(!form()->busy());
         QCOMPARE(quick::text(onPage(u"formError"_s)), u"Anmeldung abgebrochen."_s);
-        QCOMPARE(quick::text(onPage(u"sendCodeButton"_s)), u"Code per E-Mail schicken"_s);
+        QCOMPARE(onPage(u"sendCodeButton"_s)->property("title").toString(), u"Code per E-Mail schicken"_s);
     }
 
     void accountPage_data()
@@ -306,7 +313,7 @@ private Q_SLOTS:
         QTEST(onPage(u"accountRow"_s)->property("detail").toString(), "detail");
         QStringList shown;
         for (QQuickItem *line : quick::items(page(), u"usageLine"_s))
-            shown.append(quick::text(quick::item(line, u"figures"_s)));
+            shown.append(quick::text(quick::item(line, u"figures"_s)).trimmed());
         QCOMPARE(shown, figures);
         QCOMPARE(onPage(u"usageLoading"_s) != nullptr, figures.isEmpty());
         // The page fetched the account on showing; that failed, and what the client had stays.
@@ -340,7 +347,7 @@ private Q_SLOTS:
             QCOMPARE(quick::item(column, u"planChange"_s) != nullptr, !current);
             QQuickItem *rule = quick::item(column, u"planRule"_s);
             QCOMPARE(rule->height(), current ? 2.0 : 1.0);
-            QCOMPARE(rule->property("color").value<QColor>(), current ? Theme::blue() : Theme::hairline());
+            QCOMPARE(rule->property("color").value<QColor>().rgba(), (current ? Theme::blue() : Theme::hairline()).rgba());
         }
         if (marked != u"ultra") {
             quick::click(quick::item(onPage(u"plan_ultra"_s), u"planChange"_s));

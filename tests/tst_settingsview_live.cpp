@@ -83,6 +83,7 @@ private Q_SLOTS:
         m_view = std::make_unique<QQuickView>();
         QmlModule::install(*m_view->engine());
         m_view->setColor(Theme::panel());
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_view->resize(816, 530);
         m_view->setInitialProperties({{u"panel"_s, QVariant::fromValue(m_panel.get())}});
         m_view->setSource(QUrl(u"qrc:/qt/qml/Pello/panel/qml/SettingsView.qml"_s));
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QStringList figures;
         QTRY_COMPARE(quick::items(page(), u"usageLine"_s).size(), 3);
         for (QQuickItem *line : quick::items(page(), u"usageLine"_s))
-            figures.append(quick::text(quick::item(line, u"figures"_s)));
+            figures.append(quick::text(quick::item(line, u"figures"_s)).trimmed());
         QCOMPARE(figures, (QStringList{u"0 / 30 Min."_s, u"0 / 60 Min."_s, u"0 / 100"_s}));
 
         quick::click(onPage(u"signOutButton"_s));
@@ -142,7 +143,7 @@ private Q_SLOTS:
         quick::type(onPage(u"emailField"_s), email);
         quick::click(onPage(u"sendCodeButton"_s));
         QVERIFY(form()->busy());
-        QCOMPARE(quick::text(onPage(u"sendCodeButton"_s)), u"Sende …"_s);
+        QCOMPARE(onPage(u"sendCodeButton"_s)->property("title").toString(), u"Sende …"_s);
         quick::click(onPage(u"sendCodeButton"_s));
 
         QTRY_VERIFY_WITH_TIMEOUT(!form()->busy(), 10000);

@@ -115,7 +115,7 @@ Item {
 
     // The selected page under its title; on a change the old one fades out while the new one fades in.
     Item {
-        id: content
+        id: contentArea
         objectName: "content"
         x: navigation.width + 1
         width: parent.width - x
@@ -127,12 +127,12 @@ Item {
         function show() {
             if (shown)
                 shown.leave()
-            shown = pageContent.createObject(content, { page: nav.pages[nav.currentIndex] })
+            shown = pageContent.createObject(contentArea, { page: nav.pages[nav.currentIndex] })
         }
 
         Connections {
             target: nav
-            function onCurrentChanged() { content.show() }
+            function onCurrentChanged() { contentArea.show() }
         }
         Component.onCompleted: show()
 
@@ -142,8 +142,8 @@ Item {
                 id: scroll
                 objectName: "pageContent_" + page.name
                 property var page
-                width: content.width
-                height: content.height
+                width: contentArea.width
+                height: contentArea.height
                 snapshotMode: root.snapshotMode
                 opacity: root.snapshotMode ? 1 : 0
                 Component.onCompleted: {
