@@ -313,7 +313,7 @@ private Q_SLOTS:
         QTEST(onPage(u"accountRow"_s)->property("detail").toString(), "detail");
         QStringList shown;
         for (QQuickItem *line : quick::items(page(), u"usageLine"_s))
-            shown.append(quick::text(quick::item(line, u"figures"_s)).trimmed());
+            shown.append(quick::text(quick::item(line, u"figures"_s)));
         QCOMPARE(shown, figures);
         QCOMPARE(onPage(u"usageLoading"_s) != nullptr, figures.isEmpty());
         // The page fetched the account on showing; that failed, and what the client had stays.

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QStringList figures;
         QTRY_COMPARE(quick::items(page(), u"usageLine"_s).size(), 3);
         for (QQuickItem *line : quick::items(page(), u"usageLine"_s))
-            figures.append(quick::text(quick::item(line, u"figures"_s)).trimmed());
+            figures.append(quick::text(quick::item(line, u"figures"_s)));
         QCOMPARE(figures, (QStringList{u"0 / 30 Min."_s, u"0 / 60 Min."_s, u"0 / 100"_s}));
 
         quick::click(onPage(u"signOutButton"_s));

@@ -1,5 +1,8 @@
 #include "DesignSnapshots.h"
 
+#include "account/AccountClient.h"
+#include "account/TokenStore.h"
+#include "account/WebAuthSession.h"
 #include "app/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
@@ -9,9 +12,12 @@
 #include "notch/NotchViewModel.h"
 #include "panel/Fonts.h"
 #include "panel/PanelActions.h"
+#include "panel/PanelModel.h"
+#include "panel/Theme.h"
 
 #include <QDir>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -86,6 +92,58 @@ QImage renderOverlay(PelloSettings &settings)
     }
     return view.grabWindow();
 }
+
+// The settings panel as the notch's panel form shows it, on one page, drawn still.
+QImage renderSettings(PelloSettings &settings, AccountClient &account, SettingsPage page)
+{
+    PelloState state;
+    state.setPanel(PelloPanel::Settings);
+    state.setSettingsPage(page);
+    PanelModel panel(state, settings, &account, PanelActions{});
+    panel.setSnapshotMode(true);
+
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    view.setColor(Theme::panel());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(816, 530);
+    view.setInitialProperties({{u"panel"_s, QVariant::fromValue(&panel)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/panel/qml/SettingsView.qml"_s));
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << "settings snapshot did not load:" << view.errors();
+        return {};
+    }
+    return view.grabWindow();
+}
+
+// "20-settings-account" … "28-settings-about" with the sample account, and the account page signed out.
+bool renderSettingsPages(PelloSettings &settings, const QDir &folder)
+{
+    // Clients that never reach a backend: no token, and a browser that does not open.
+    NoTokenStore tokens;
+    QNetworkAccessManager network;
+    WebAuthSession web([](const QUrl &) { return false; });
+    AccountClient sample(settings, tokens, network, web);
+    sample.useSampleData();
+    AccountClient signedOut(settings, tokens, network, web);
+
+    QList<std::pair<QString, QImage>> images;
+    int index = 0;
+    for (SettingsPage page : SettingsPages::allCases) {
+        images.append({u"2%1-settings-%2"_s.arg(index++).arg(SettingsPages::rawValue(page)),
+                       renderSettings(settings, sample, page)});
+    }
+    images.append({u"29-settings-account-signed-out"_s, renderSettings(settings, signedOut, SettingsPage::Account)});
+
+    bool ok = true;
+    for (const auto &[name, image] : images) {
+        if (image.isNull() || !image.save(folder.filePath(name + u".png"_s), "PNG")) {
+            qCWarning(lcApp) << "snapshot" << name << "could not be written";
+            ok = false;
+        }
+    }
+    return ok;
+}
 } // namespace
 
 bool DesignSnapshots::render(const QString &folder)
@@ -132,6 +190,8 @@ bool DesignSnapshots::render(const QString &folder)
             ok = false;
         }
     }
+    if (!renderSettingsPages(settings, QDir(folder)))
+        ok = false;
     const QImage overlay = renderOverlay(settings);
     if (overlay.isNull() || !overlay.save(QDir(folder).filePath(u"40-overlay.png"_s), "PNG")) {
         qCWarning(lcApp) << "snapshot 40-overlay could not be written";
