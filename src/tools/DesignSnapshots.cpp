@@ -93,12 +93,13 @@ QImage renderOverlay(PelloSettings &settings)
     return view.grabWindow();
 }
 
-// The settings panel as the notch's panel form shows it, on one page, drawn still.
-QImage renderSettings(PelloSettings &settings, AccountClient &account, SettingsPage page)
+// The settings panel as the notch's panel form shows it, drawn still, on each of `pages` in turn: one window
+// for all of them, since every window costs a graphics context.
+QList<QImage> renderSettings(PelloSettings &settings, AccountClient &account, const QList<SettingsPage> &pages)
 {
     PelloState state;
     state.setPanel(PelloPanel::Settings);
-    state.setSettingsPage(page);
+    state.setSettingsPage(pages.value(0, SettingsPage::Account));
     PanelModel panel(state, settings, &account, PanelActions{});
     panel.setSnapshotMode(true);
 
@@ -109,11 +110,16 @@ QImage renderSettings(PelloSettings &settings, AccountClient &account, SettingsP
     view.resize(816, 530);
     view.setInitialProperties({{u"panel"_s, QVariant::fromValue(&panel)}});
     view.setSource(QUrl(u"qrc:/qt/qml/Pello/panel/qml/SettingsView.qml"_s));
+    QList<QImage> images;
     if (view.status() != QQuickView::Ready) {
         qCWarning(lcApp) << "settings snapshot did not load:" << view.errors();
-        return {};
+        return images;
     }
-    return view.grabWindow();
+    for (SettingsPage page : pages) {
+        state.setSettingsPage(page);
+        images.append(view.grabWindow());
+    }
+    return images;
 }
 
 // "20-settings-account" … "28-settings-about" with the sample account, and the account page signed out.
@@ -127,18 +133,19 @@ bool renderSettingsPages(PelloSettings &settings, const QDir &folder)
     sample.useSampleData();
     AccountClient signedOut(settings, tokens, network, web);
 
-    QList<std::pair<QString, QImage>> images;
-    int index = 0;
-    for (SettingsPage page : SettingsPages::allCases) {
-        images.append({u"2%1-settings-%2"_s.arg(index++).arg(SettingsPages::rawValue(page)),
-                       renderSettings(settings, sample, page)});
-    }
-    images.append({u"29-settings-account-signed-out"_s, renderSettings(settings, signedOut, SettingsPage::Account)});
+    const QList<SettingsPage> pages(std::begin(SettingsPages::allCases), std::end(SettingsPages::allCases));
+    QStringList names;
+    for (SettingsPage page : pages)
+        names.append(u"2%1-settings-%2"_s.arg(names.size()).arg(SettingsPages::rawValue(page)));
+    names.append(u"29-settings-account-signed-out"_s);
+    const QList<QImage> images =
+        renderSettings(settings, sample, pages) + renderSettings(settings, signedOut, {SettingsPage::Account});
 
     bool ok = true;
-    for (const auto &[name, image] : images) {
-        if (image.isNull() || !image.save(folder.filePath(name + u".png"_s), "PNG")) {
-            qCWarning(lcApp) << "snapshot" << name << "could not be written";
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QImage image = images.value(i);
+        if (image.isNull() || !image.save(folder.filePath(names[i] + u".png"_s), "PNG")) {
+            qCWarning(lcApp) << "snapshot" << names[i] << "could not be written";
             ok = false;
         }
     }

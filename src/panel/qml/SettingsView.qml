@@ -50,7 +50,10 @@ Item {
                         font.family: Theme.monoFont
                         font.pointSize: Theme.px(10)
                         color: navRow.selected ? Theme.blueSoft : Theme.textTertiary
-                        Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                        Behavior on color {
+                            enabled: !root.snapshotMode
+                            ColorAnimation { duration: 200; easing.type: Easing.OutQuad }
+                        }
                     }
                     Text {
                         objectName: "navTitle"
@@ -60,7 +63,10 @@ Item {
                         font.pointSize: Theme.px(13)
                         font.weight: navRow.selected ? Font.Medium : Font.Normal
                         color: navRow.selected ? Theme.textPrimary : Theme.textSecondary
-                        Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                        Behavior on color {
+                            enabled: !root.snapshotMode
+                            ColorAnimation { duration: 200; easing.type: Easing.OutQuad }
+                        }
                     }
                 }
                 MouseArea {
@@ -154,6 +160,11 @@ Item {
 
                 function leave() {
                     objectName = "leaving"
+                    if (root.snapshotMode) {
+                        visible = false
+                        destroy()
+                        return
+                    }
                     fadeIn.stop()
                     fadeOut.start()
                 }
