@@ -204,12 +204,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("error"); // right after the click
         QTest::addColumn<bool>("sent");
-        QTest::newRow("address without at sign") << u"lena.example.de"_s << QString()
-                                                 << u"Bitte eine gültige E-Mail-Adresse."_s << false;
+        QTest::newRow("address without at sign")
+            << u"lena.example.de"_s << QString() << u"Bitte eine gültige E-Mail-Adresse."_s << false;
         QTest::newRow("only spaces") << u"   "_s << QString() << u"Bitte eine gültige E-Mail-Adresse."_s << false;
         QTest::newRow("five digits") << u"lena@example.de"_s << u"12345"_s << u"Der Code hat 6 Ziffern."_s << false;
-        QTest::newRow("seven digits") << u"lena@example.de"_s << u"123 4567"_s << u"Der Code hat 6 Ziffern."_s
-                                      << false;
+        QTest::newRow("seven digits") << u"lena@example.de"_s << u"123 4567"_s << u"Der Code hat 6 Ziffern."_s << false;
         QTest::newRow("groups with spaces and hyphen") << u"lena@example.de"_s << u" 123-456 "_s << QString() << true;
     }
     void signInInput()
@@ -296,11 +295,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QStringList>("figures"); // empty: still loading
         QTest::newRow("named") << sample << u"Lena Hoffmann"_s << u"lena.hoffmann@example.de"_s
-                               << QStringList{u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
+                               << QStringList {u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
         QTest::newRow("without name") << unnamed << u"lena.hoffmann@example.de"_s << QString()
-                                      << QStringList{u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
-        QTest::newRow("usage not loaded") << loading << u"Lena Hoffmann"_s << u"lena.hoffmann@example.de"_s
-                                          << QStringList();
+                                      << QStringList {u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
+        QTest::newRow("usage not loaded")
+            << loading << u"Lena Hoffmann"_s << u"lena.hoffmann@example.de"_s << QStringList();
     }
     void accountPage()
     {
@@ -347,11 +346,12 @@ private Q_SLOTS:
             QCOMPARE(quick::item(column, u"planChange"_s) != nullptr, !current);
             QQuickItem *rule = quick::item(column, u"planRule"_s);
             QCOMPARE(rule->height(), current ? 2.0 : 1.0);
-            QCOMPARE(rule->property("color").value<QColor>().rgba(), (current ? Theme::blue() : Theme::hairline()).rgba());
+            QCOMPARE(
+                rule->property("color").value<QColor>().rgba(), (current ? Theme::blue() : Theme::hairline()).rgba());
         }
         if (marked != u"ultra") {
             quick::click(quick::item(onPage(u"plan_ultra"_s), u"planChange"_s));
-            QCOMPARE(m_urlsOpened, QList<QUrl>{m_client->checkoutURL(u"ultra"_s)});
+            QCOMPARE(m_urlsOpened, QList<QUrl> {m_client->checkoutURL(u"ultra"_s)});
         }
     }
 
@@ -378,11 +378,11 @@ private Q_SLOTS:
             << with(false, true) << u"Pello kann Mails suchen, lesen, Entwürfe schreiben und Termine eintragen."_s
             << u"Verbinden"_s << true;
         QTest::newRow("limits not loaded")
-            << with(false, std::nullopt) << u"Pello kann Mails suchen, lesen, Entwürfe schreiben und Termine eintragen."_s
-            << u"Verbinden"_s << true;
+            << with(false, std::nullopt)
+            << u"Pello kann Mails suchen, lesen, Entwürfe schreiben und Termine eintragen."_s << u"Verbinden"_s << true;
         QTest::newRow("plan without integrations")
-            << with(false, false) << u"Ab Pro. Pello kann dann Mails und Termine für dich erledigen."_s << u"Verbinden"_s
-            << false;
+            << with(false, false) << u"Ab Pro. Pello kann dann Mails und Termine für dich erledigen."_s
+            << u"Verbinden"_s << false;
     }
     void integrations()
     {
@@ -408,7 +408,8 @@ private Q_SLOTS:
     void integrationsSignedOut()
     {
         open(signedOut(), SettingsPage::Integrations);
-        QCOMPARE(quick::text(onPage(u"signedOutText"_s)), u"Melde dich unter „Konto & Plan“ an, um Dienste zu verbinden."_s);
+        QCOMPARE(
+            quick::text(onPage(u"signedOutText"_s)), u"Melde dich unter „Konto & Plan“ an, um Dienste zu verbinden."_s);
         QVERIFY(!onPage(u"googleRow"_s));
     }
 
@@ -435,7 +436,7 @@ private Q_SLOTS:
         none.results.clear();
         AccountData eight = AccountClient::sampleData();
         for (int i = 1; i < 8; ++i)
-            eight.results.append(PelloTaskResult{u"r%1"_s.arg(i), u"Aufgabe %1"_s.arg(i), u"Ergebnis"_s, QString()});
+            eight.results.append(PelloTaskResult {u"r%1"_s.arg(i), u"Aufgabe %1"_s.arg(i), u"Ergebnis"_s, QString()});
 
         QTest::addColumn<AccountData>("data");
         QTest::addColumn<QString>("empty");

@@ -74,8 +74,7 @@ private:
 
     // Starts `operation` unless a request is running; `busy` holds until it has ended.
     void run(const std::function<QCoro::Task<>(AccountClient &)> &operation, OnSuccess onSuccess);
-    static QCoro::Task<> awaitOperation(QPointer<SignInFormModel> form, QCoro::Task<> operation,
-                                        OnSuccess onSuccess);
+    static QCoro::Task<> awaitOperation(QPointer<SignInFormModel> form, QCoro::Task<> operation, OnSuccess onSuccess);
     void finish(const QString &error, OnSuccess onSuccess);
     void setBusy(bool busy);
     void setError(const QString &error);
