@@ -1,12 +1,12 @@
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/EdgeGlowController.h"
 #include "guidance/ScreenOverlayController.h"
 #include "notch/NotchWindowController.h"
-#include "notch/OverlayWindows.h"
+#include "notch/FloatingWindows.h"
 #include "panel/PanelActions.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 #include "support/ClickTarget.h"
 
 #include <QGuiApplication>
@@ -62,9 +62,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
         PelloState state;
-        OwnWindows own;
         PanelActions actions;
         const auto screens = platform::createScreens();
+        const auto system = platform::createWindowSystem();
+        FloatingWindows windows(*system, *screens);
         const platform::ScreenInfo screen = *screens->preferredScreen();
 
         ClickTarget beneath;
@@ -72,10 +73,10 @@ private Q_SLOTS:
         beneath.show();
         QVERIFY(QTest::qWaitForWindowExposed(&beneath));
 
-        NotchWindowController notch(state, settings, *screens, own, actions);
+        NotchWindowController notch(state, settings, windows, actions);
         notch.show();
         QVERIFY(QTest::qWaitForWindowExposed(notch.window()));
-        QVERIFY(own.nativeIds().contains(notch.window()->winId()));
+        QVERIFY(system->ownWindows().nativeIds().contains(notch.window()->winId()));
         const QRectF frame = notch.windowFrame();
         // No top panel on the test desktop: the assumed notch is 190 x 24.
         QCOMPARE(notch.layout().notch(), QSizeF(190, 24));
@@ -99,7 +100,7 @@ private Q_SLOTS:
         // Opening a panel takes focus; a click outside closes it and gives focus back.
         beneath.requestActivate();
         QTRY_COMPARE(QGuiApplication::focusWindow(), &beneath);
-        QTRY_COMPARE(OverlayWindows::activeWindow(), beneath.winId());
+        QTRY_COMPARE(system->activeWindow(), beneath.winId());
         state.setPanel(PelloPanel::Chat);
         QTRY_COMPARE(QGuiApplication::focusWindow(), notch.window());
         QCOMPARE(notch.previousWindow(), beneath.winId());
@@ -128,23 +129,24 @@ private Q_SLOTS:
         QTemporaryDir dir;
         PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
         PelloState state;
-        OwnWindows own;
         PanelActions actions;
         const auto screens = platform::createScreens();
+        const auto system = platform::createWindowSystem();
+        FloatingWindows windows(*system, *screens);
         const platform::ScreenInfo screen = *screens->preferredScreen();
         QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // away from the notch: it stays closed
 
         ClickTarget beneath(screen.frame.adjusted(0, 0, 0, -200));
         beneath.show();
         QVERIFY(QTest::qWaitForWindowExposed(&beneath));
-        NotchWindowController notch(state, settings, *screens, own, actions);
+        NotchWindowController notch(state, settings, windows, actions);
         notch.show();
         QVERIFY(QTest::qWaitForWindowExposed(notch.window()));
         // Inside the closed shape, clear of its antialiased outline.
         const QRect inside = notch.visibleRect().toAlignedRect().adjusted(10, 3, -10, -4);
         QCOMPARE(notBlack(onScreen(inside)), QString());
 
-        EdgeGlowController glow(state, settings, *screens, own);
+        EdgeGlowController glow(state, settings, windows);
         glow.update(true);
         QVERIFY(QTest::qWaitForWindowExposed(glow.window()));
         QTRY_COMPARE(glow.model()->reveal(), 1.0);
@@ -157,7 +159,7 @@ private Q_SLOTS:
         // The agent's highlight across the notch and its cursor on it.
         ScreenOverlayController::Timing timing;
         timing.pointHide = timing.shapeHide = std::chrono::seconds(60);
-        ScreenOverlayController overlay(settings, *screens, own, nullptr, timing);
+        ScreenOverlayController overlay(settings, windows, nullptr, timing);
         const QRectF mark = QRectF(inside).adjusted(-60, 0, 60, 0).translated(-QPointF(screen.frame.topLeft()));
         overlay.add(OverlayShape::highlight(mark));
         overlay.point(0.5, (inside.center().y() - screen.frame.y()) / double(screen.frame.height()), u"Hier"_s);
@@ -174,9 +176,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
         PelloState state;
-        OwnWindows own;
         const auto screens = platform::createScreens();
-        EdgeGlowController glow(state, settings, *screens, own);
+        const auto system = platform::createWindowSystem();
+        FloatingWindows windows(*system, *screens);
+        EdgeGlowController glow(state, settings, windows);
         QVERIFY(!glow.window()->isVisible());
 
         glow.update(true);

@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <optional>
+#include <utility>
+
 #include <X11/Xlib.h>
 // Xlib's macros collide with ordinary C++ names.
 #undef Status
@@ -149,17 +152,33 @@ bool X11PermissionService::request(Permission permission)
     return isGranted(permission);
 }
 
+namespace {
+// The desktop's sound settings: GNOME's panel, else PulseAudio's mixer on its input tab.
+std::optional<std::pair<QString, QStringList>> soundSettingsCommand()
+{
+    if (const QString gnome = QStandardPaths::findExecutable(u"gnome-control-center"_s); !gnome.isEmpty())
+        return std::pair{gnome, QStringList{u"sound"_s}};
+    if (const QString pavucontrol = QStandardPaths::findExecutable(u"pavucontrol"_s); !pavucontrol.isEmpty())
+        return std::pair{pavucontrol, QStringList{u"--tab=4"_s}};
+    return std::nullopt;
+}
+} // namespace
+
+bool X11PermissionService::canOpenSystemSettings(Permission permission) const
+{
+    return permission == Permission::Microphone && soundSettingsCommand().has_value();
+}
+
 bool X11PermissionService::openSystemSettings(Permission permission)
 {
     if (permission != Permission::Microphone)
         return false;
-    // The sound settings are where an input device is chosen or enabled.
-    if (const QString gnome = QStandardPaths::findExecutable(u"gnome-control-center"_s); !gnome.isEmpty())
-        return QProcess::startDetached(gnome, {u"sound"_s});
-    if (const QString pavucontrol = QStandardPaths::findExecutable(u"pavucontrol"_s); !pavucontrol.isEmpty())
-        return QProcess::startDetached(pavucontrol, {u"--tab=4"_s});
-    qCInfo(lcPlatform) << "no sound settings application found";
-    return false;
+    const auto command = soundSettingsCommand();
+    if (!command) {
+        qCInfo(lcPlatform) << "no sound settings application found";
+        return false;
+    }
+    return QProcess::startDetached(command->first, command->second);
 }
 
 } // namespace platform
