@@ -168,6 +168,37 @@ private Q_SLOTS:
             for (qsizetype j = i + 1; j < images.size(); ++j)
                 QVERIFY2(images[i] != images[j], qPrintable(names[i] + u" = "_s + names[j]));
     }
+
+    // Each settings snapshot shows its own page: the blue bar beside that page's row of the navigation; the
+    // signed-out account page holds the sign-in form with its white Google button.
+    void settingsPages_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("signInForm");
+        const QStringList pages = {u"account"_s, u"voice"_s,   u"talking"_s, u"interface"_s, u"integrations"_s,
+                                   u"tasks"_s,   u"permissions"_s, u"privacy"_s, u"about"_s};
+        for (int i = 0; i < pages.size(); ++i)
+            QTest::newRow(qPrintable(u"2%1-settings-%2"_s.arg(i).arg(pages[i]))) << i << false;
+        QTest::newRow("29-settings-account-signed-out") << 0 << true;
+    }
+    void settingsPages()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, signInForm);
+        const QImage image = load(QString::fromLatin1(QTest::currentDataTag())).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(816, 530));
+        // The bar: 2 × 16 in theme blue at the left edge, centred on the row (8 down, rows 31 high, 1 apart).
+        QList<int> bar;
+        for (int y = 0; y < image.height(); ++y)
+            if (inks(image, QRect(0, y, 2, 1)).blue == 2)
+                bar.append(y);
+        QCOMPARE(bar.size(), 16);
+        // Its top at a half point lands on a whole pixel.
+        QVERIFY(qAbs((bar.first() + bar.last() + 1) / 2.0 - (8 + row * 32 + 15.5)) <= 0.5);
+        // A white area of the Google button's size (about 380 × 36) only on the form.
+        QCOMPARE(inks(image, QRect(170, 0, 646, 530)).white > 8000, signInForm);
+    }
 };
 
 QTEST_MAIN(TestNotchSnapshots)

@@ -243,6 +243,7 @@ void AppDelegate::buildPanelActions()
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
     };
+    m_panelActions.openUrl = [](const QUrl &url) { openInBrowser(url); };
     m_panelActions.permissionGranted = [self](Permission permission) {
         return self && self->m_services.permissions->isGranted(permission);
     };

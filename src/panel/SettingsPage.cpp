@@ -1,8 +1,8 @@
 #include "SettingsPage.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 
-using namespace Qt::StringLiterals;
 
 QString SettingsPages::rawValue(Page page)
 {
@@ -23,15 +23,15 @@ std::optional<SettingsPages::Page> SettingsPages::fromRawValue(const QString &ra
 QString SettingsPages::title(Page page)
 {
     switch (page) {
-    case Page::Account: return u"Konto & Plan"_s;
-    case Page::Voice: return u"Stimme"_s;
-    case Page::Talking: return u"Sprechen"_s;
-    case Page::Interface: return u"UI/UX"_s;
-    case Page::Integrations: return u"Integrationen"_s;
-    case Page::Tasks: return u"Aufgaben"_s;
-    case Page::Permissions: return u"Berechtigungen"_s;
-    case Page::Privacy: return u"Datenschutz"_s;
-    case Page::About: return u"Über"_s;
+    case Page::Account: return QCoreApplication::translate("SettingsPage", "Konto & Plan");
+    case Page::Voice: return QCoreApplication::translate("SettingsPage", "Stimme");
+    case Page::Talking: return QCoreApplication::translate("SettingsPage", "Sprechen");
+    case Page::Interface: return QCoreApplication::translate("SettingsPage", "UI/UX");
+    case Page::Integrations: return QCoreApplication::translate("SettingsPage", "Integrationen");
+    case Page::Tasks: return QCoreApplication::translate("SettingsPage", "Aufgaben");
+    case Page::Permissions: return QCoreApplication::translate("SettingsPage", "Berechtigungen");
+    case Page::Privacy: return QCoreApplication::translate("SettingsPage", "Datenschutz");
+    case Page::About: return QCoreApplication::translate("SettingsPage", "Über");
     }
     return {};
 }
@@ -39,15 +39,21 @@ QString SettingsPages::title(Page page)
 QString SettingsPages::subtitle(Page page)
 {
     switch (page) {
-    case Page::Account: return u"Dein Pello-Konto, dein Plan und was du diesen Monat genutzt hast."_s;
-    case Page::Voice: return u"Wie Pello klingt und welche Sprache er zuerst erwartet."_s;
-    case Page::Talking: return u"Alles, was du mit der Tastatur auslöst."_s;
-    case Page::Interface: return u"Wie Pello auf deinem Bildschirm erscheint: Cursor, Licht, Notch, Whiteboard."_s;
-    case Page::Integrations: return u"Dienste, die Pello für dich benutzen darf."_s;
-    case Page::Tasks: return u"Was Pello regelmäßig für dich erledigt."_s;
-    case Page::Permissions: return u"Was Pello auf diesem Mac darf."_s;
-    case Page::Privacy: return u"Was Pello sieht und was er behält."_s;
-    case Page::About: return u"Version, Verbindung und App."_s;
+    case Page::Account:
+        return QCoreApplication::translate("SettingsPage",
+                                           "Dein Pello-Konto, dein Plan und was du diesen Monat genutzt hast.");
+    case Page::Voice:
+        return QCoreApplication::translate("SettingsPage", "Wie Pello klingt und welche Sprache er zuerst erwartet.");
+    case Page::Talking: return QCoreApplication::translate("SettingsPage", "Alles, was du mit der Tastatur auslöst.");
+    case Page::Interface:
+        return QCoreApplication::translate(
+            "SettingsPage", "Wie Pello auf deinem Bildschirm erscheint: Cursor, Licht, Notch, Whiteboard.");
+    case Page::Integrations:
+        return QCoreApplication::translate("SettingsPage", "Dienste, die Pello für dich benutzen darf.");
+    case Page::Tasks: return QCoreApplication::translate("SettingsPage", "Was Pello regelmäßig für dich erledigt.");
+    case Page::Permissions: return QCoreApplication::translate("SettingsPage", "Was Pello auf diesem Computer darf.");
+    case Page::Privacy: return QCoreApplication::translate("SettingsPage", "Was Pello sieht und was er behält.");
+    case Page::About: return QCoreApplication::translate("SettingsPage", "Version, Verbindung und App.");
     }
     return {};
 }

@@ -1,5 +1,8 @@
 #include "DesignSnapshots.h"
 
+#include "account/AccountClient.h"
+#include "account/TokenStore.h"
+#include "account/WebAuthSession.h"
 #include "app/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
@@ -9,9 +12,12 @@
 #include "notch/NotchViewModel.h"
 #include "panel/Fonts.h"
 #include "panel/PanelActions.h"
+#include "panel/PanelModel.h"
+#include "panel/Theme.h"
 
 #include <QDir>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -86,6 +92,65 @@ QImage renderOverlay(PelloSettings &settings)
     }
     return view.grabWindow();
 }
+
+// The settings panel as the notch's panel form shows it, drawn still, on each of `pages` in turn: one window
+// for all of them, since every window costs a graphics context.
+QList<QImage> renderSettings(PelloSettings &settings, AccountClient &account, const QList<SettingsPage> &pages)
+{
+    PelloState state;
+    state.setPanel(PelloPanel::Settings);
+    state.setSettingsPage(pages.value(0, SettingsPage::Account));
+    PanelModel panel(state, settings, &account, PanelActions{});
+    panel.setSnapshotMode(true);
+
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    view.setColor(Theme::panel());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(816, 530);
+    view.setInitialProperties({{u"panel"_s, QVariant::fromValue(&panel)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/panel/qml/SettingsView.qml"_s));
+    QList<QImage> images;
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << "settings snapshot did not load:" << view.errors();
+        return images;
+    }
+    for (SettingsPage page : pages) {
+        state.setSettingsPage(page);
+        images.append(view.grabWindow());
+    }
+    return images;
+}
+
+// "20-settings-account" … "28-settings-about" with the sample account, and the account page signed out.
+bool renderSettingsPages(PelloSettings &settings, const QDir &folder)
+{
+    // Clients that never reach a backend: no token, and a browser that does not open.
+    NoTokenStore tokens;
+    QNetworkAccessManager network;
+    WebAuthSession web([](const QUrl &) { return false; });
+    AccountClient sample(settings, tokens, network, web);
+    sample.useSampleData();
+    AccountClient signedOut(settings, tokens, network, web);
+
+    const QList<SettingsPage> pages(std::begin(SettingsPages::allCases), std::end(SettingsPages::allCases));
+    QStringList names;
+    for (SettingsPage page : pages)
+        names.append(u"2%1-settings-%2"_s.arg(names.size()).arg(SettingsPages::rawValue(page)));
+    names.append(u"29-settings-account-signed-out"_s);
+    const QList<QImage> images =
+        renderSettings(settings, sample, pages) + renderSettings(settings, signedOut, {SettingsPage::Account});
+
+    bool ok = true;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QImage image = images.value(i);
+        if (image.isNull() || !image.save(folder.filePath(names[i] + u".png"_s), "PNG")) {
+            qCWarning(lcApp) << "snapshot" << names[i] << "could not be written";
+            ok = false;
+        }
+    }
+    return ok;
+}
 } // namespace
 
 bool DesignSnapshots::render(const QString &folder)
@@ -132,6 +197,8 @@ bool DesignSnapshots::render(const QString &folder)
             ok = false;
         }
     }
+    if (!renderSettingsPages(settings, QDir(folder)))
+        ok = false;
     const QImage overlay = renderOverlay(settings);
     if (overlay.isNull() || !overlay.save(QDir(folder).filePath(u"40-overlay.png"_s), "PNG")) {
         qCWarning(lcApp) << "snapshot 40-overlay could not be written";

@@ -7,7 +7,8 @@
 class DesignSnapshots
 {
 public:
-    // Writes "01-closed.png" … "07-notice.png" and "40-overlay.png" into `folder` (created if needed). False if any failed.
+    // Writes "01-closed.png" … "07-notice.png", the settings pages "20-settings-account.png" … "29-…" and
+    // "40-overlay.png" into `folder` (created if needed). False if any failed.
     static bool render(const QString &folder);
 
     // The application icon: its artwork, 824 × 824 inside a margin of 100 on a 1024 × 1024 canvas, scaled to
