@@ -106,8 +106,11 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Row {
                         spacing: 8
-                        // The chat/settings switch joins here with the panel contents.
-                        Item { objectName: "panelSwitchSlot"; width: 0; height: 24 }
+                        PanelSwitch {
+                            objectName: "panelSwitch"
+                            anchors.verticalCenter: parent.verticalCenter
+                            pello: root.pello
+                        }
                         NotchIconButton { glyph: "close"; label: "Schließen"; onClicked: root.model.closePanel() }
                     }
                 }
@@ -160,11 +163,16 @@ Item {
                     visible: !content.panel && !root.pello.hasNotice
                     model: root.model
                 }
-                // The chat and settings panel goes here.
                 Item {
                     objectName: "panelArea"
                     anchors.fill: parent
                     visible: content.panel
+                    PanelView {
+                        objectName: "panelView"
+                        anchors.fill: parent
+                        panel: root.panel
+                        snapshotMode: root.snapshotMode
+                    }
                 }
             }
         }
