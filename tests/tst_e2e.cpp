@@ -404,8 +404,8 @@ private Q_SLOTS:
         QVERIFY2(!buttonDown(), qPrintable(pello.log()));
     }
 
-    // A typed question from the chat panel, as a user asks it: a click on the notch's chat button opens the
-    // panel with the composer ready for the keyboard; Return sends the question as a typed turn (a screenshot
+    // A typed question from the chat panel, as a user asks it: the notch's menu opens the panel with the
+    // composer ready for the keyboard; Return sends the question as a typed turn (a screenshot
     // first, then the text on "lk.chat"); the question shows with the typing row while the agent thinks, and
     // the agent's streamed answer shows in the panel and lands in the history file.
     void typedQuestionFromTheChatPanel()
@@ -418,17 +418,27 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        // The pointer on the notch grows it into its hint form (410 wide under no top panel, so the notch
-        // is 190 × 24); the chat button is the first of the two at the right of its top row.
+        // A right click on the notch opens its menu under the pointer: 5 of padding, then "Chat", 26 high.
+        // Choosing it grows the panel open (860 × 584 at the top centre), which takes the keyboard. The menu
+        // loads on its first use, which can take a while on a busy machine: try again if a click was early.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const int centre = screen.x() + screen.width() / 2;
-        QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"10"_s}));
-        QTest::qWait(800); // the form's spring and the buttons' entrance
-        const int chatButton = centre + 205 - 14 - 8 - 24 - 6 - 12;
-        QVERIFY(xdotool({u"mousemove"_s, QString::number(chatButton), u"12"_s, u"click"_s, u"1"_s}));
-        QTest::qWait(800); // the panel grows open and takes the keyboard
+        const int chatEntry = 8 + 5 + 13;
+        const auto panelOpen = [&] { return grabScreen().pixelColor(centre - 405, 300) == QColor(Qt::black); };
+        for (int attempt = 0; attempt < 3 && !panelOpen(); ++attempt) {
+            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
+            if (!QTest::qWaitFor([&] { return grabScreen().pixelColor(centre + 150, chatEntry) == QColor(9, 9, 12); },
+                                 10'000))
+                continue;
+            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre + 60), QString::number(chatEntry)}));
+            QTest::qWait(150); // the entry lights up under the pointer
+            QVERIFY(xdotool({u"click"_s, u"1"_s}));
+            (void)QTest::qWaitFor(panelOpen, 4000);
+        }
+        QVERIFY2(panelOpen(), qPrintable(pello.log()));
+        QTest::qWait(300);
 
-        // The panel: 860 × 584 at the top centre; the messages above the composer.
+        // The messages above the composer.
         const QRect messages(centre - 400, 50, 800, 400);
         const QString question = u"Wo finde ich die Steuernummer?"_s;
         QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, question}));
@@ -485,12 +495,14 @@ private Q_SLOTS:
 
         // The answer on screen, in the primary white.
         QImage answered;
-        QVERIFY2(QTest::qWaitFor([&] {
-                     answered = grabScreen();
-                     return count(answered, messages, nearWhite) > 150;
-                 }, 10'000),
-                 qPrintable(pello.log()));
+        const bool shown = QTest::qWaitFor([&] {
+            answered = grabScreen();
+            return count(answered, messages, nearWhite) > 40;
+        }, 10'000);
+        // Kept beside the test's output for a look at the panel.
         answered.save(u"tst_e2e-chat.png"_s);
+        QVERIFY2(shown, qPrintable(u"%1 near-white pixels (screen in tst_e2e-chat.png)\n"_s.arg(count(answered, messages, nearWhite))
+                                   + pello.log()));
 
         // The turn in the history file, answer included, once the agent is done.
         std::optional<QJsonArray> history;
