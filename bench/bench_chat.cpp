@@ -22,7 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
+#include <memory>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -57,34 +57,40 @@ QList<ChatTurn> sampleHistory(int turns)
     return history;
 }
 
-// Frames the window has shown since `reset`, stamped on whichever thread renders.
+// Frames the window has shown since `reset`, stamped on whichever thread renders. The stamps are shared
+// with the connection, so a frame rendered while the program ends finds them still there.
 class FrameClock
 {
 public:
     explicit FrameClock(QQuickWindow *window)
+        : m_state(std::make_shared<State>())
     {
-        m_clock.start();
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            const std::lock_guard lock(m_mutex);
-            m_frames.push_back(double(m_clock.nsecsElapsed()) / 1e6);
+        m_state->clock.start();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [state = m_state] {
+            const std::lock_guard lock(state->mutex);
+            state->frames.push_back(double(state->clock.nsecsElapsed()) / 1e6);
         }, Qt::DirectConnection);
     }
     void reset()
     {
-        const std::lock_guard lock(m_mutex);
-        m_frames.clear();
+        const std::lock_guard lock(m_state->mutex);
+        m_state->frames.clear();
     }
-    [[nodiscard]] double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    [[nodiscard]] double now() const { return double(m_state->clock.nsecsElapsed()) / 1e6; }
     [[nodiscard]] std::vector<double> frames() const
     {
-        const std::lock_guard lock(m_mutex);
-        return m_frames;
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->frames;
     }
 
 private:
-    QElapsedTimer m_clock;
-    mutable std::mutex m_mutex;
-    std::vector<double> m_frames;
+    struct State
+    {
+        QElapsedTimer clock;
+        std::mutex mutex;
+        std::vector<double> frames;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 // Opens the chat `runs` times from a closed notch; each time, milliseconds until the first frame shown
@@ -137,12 +143,21 @@ int main(int argc, char *argv[])
     state.setHistory(sampleHistory(200));
     measureOpening(state, notch, clock, "200 turns", 20);
 
-    // At rest: the open chat at the end of its 200 turns, the composer focused.
-    run(2000);
-    std::printf("CPU at rest, chat of 200 turns open: %.2f %% of one core over %d s\n", cpuPercent(seconds), seconds);
+    // At rest: the open chat at the end of its 200 turns, the composer focused. For its first 10 s the caret
+    // blinks; then it stands still.
+    run(1000);
+    clock.reset();
+    const double blinking = cpuPercent(9);
+    std::printf("CPU with the chat of 200 turns open, caret blinking: %.2f %% of one core, %.1f frames/s over 9 s\n",
+                blinking, double(clock.frames().size()) / 9);
+    run(1000);
+    clock.reset();
+    const double rest = cpuPercent(seconds);
+    std::printf("CPU at rest, chat of 200 turns open: %.2f %% of one core, %.1f frames/s over %d s\n", rest,
+                double(clock.frames().size()) / seconds, seconds);
 
-    // Scrolling from the end to the start at 600 points a second, one step per 16 ms, as a wheel or a
-    // flick moves it.
+    // Scrolling from the end towards the start at 600 points a second, one step per 16 ms, as a wheel or a
+    // flick moves it, for the same number of seconds.
     auto *list = notch.window()->rootObject()->findChild<QQuickItem *>(u"messageList"_s);
     if (!list) {
         std::printf("no message list\n");
@@ -158,7 +173,7 @@ int main(int argc, char *argv[])
     const double start = clock.now();
     const double cpuBefore = bench::cpuSeconds();
     step.start();
-    spinUntil([&] { return list->property("atYBeginning").toBool(); }, std::chrono::seconds(120));
+    spinUntil([&] { return list->property("atYBeginning").toBool(); }, std::chrono::seconds(seconds));
     step.stop();
     const double elapsed = clock.now() - start;
     const double cpu = 100 * (bench::cpuSeconds() - cpuBefore) / (elapsed / 1000);

@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,11 +176,16 @@ private Q_SLOTS:
         QQuickItem *list = find("messageList");
         QVERIFY(list);
         QTRY_COMPARE(list->property("count").toInt(), answer.isEmpty() ? 1 : 2);
-        QQuickItem *word = find("spoken");
-        QVERIFY(word);
-        QCOMPARE(word->isVisible(), spoken);
-        QCOMPARE(word->property("text").toString(), u"gesprochen"_s);
-        QVERIFY(!find("time")->property("text").toString().isEmpty());
+        // The question's entry says how it was asked; an answer never does.
+        int said = 0, timed = 0;
+        for (QObject *word : findAll("spoken")) {
+            QCOMPARE(word->property("text").toString(), u"gesprochen"_s);
+            said += qobject_cast<QQuickItem *>(word)->isVisible();
+        }
+        for (QObject *time : findAll("time"))
+            timed += qobject_cast<QQuickItem *>(time)->isVisible() && !time->property("text").toString().isEmpty();
+        QCOMPARE(said, spoken ? 1 : 0);
+        QCOMPARE(timed, 1);
     }
 
     // Typing goes straight into the composer. Return sends unless an answer is on its way: then it does
@@ -270,6 +277,38 @@ private Q_SLOTS:
         m_state->setPhase(Kind::Thinking);
         QTRY_VERIFY(list->property("atYEnd").toBool());
         QTRY_VERIFY(shows("typingRow"));
+    }
+
+    // Settled with a long history open, the panel draws nothing: no list animation runs on, and the caret
+    // stops blinking a while after the last key. The next key brings the blink back, and so does closing.
+    void restsWhenSettled()
+    {
+        QList<ChatTurn> history;
+        for (int i = 0; i < 60; ++i)
+            history.append(turn(u"Frage %1"_s.arg(i), u"Antwort %1, lang genug für zwei Zeilen, wenn das Fenster schmal "
+                                                     u"ist, und sonst eben für eine."_s.arg(i), i % 2 == 0));
+        m_state->setHistory(history);
+        openChat();
+        QObject *caret = findAll("caretRest").value(0);
+        QVERIFY(caret);
+        const int blink = QGuiApplication::styleHints()->cursorFlashTime();
+        QVERIFY(blink > 0);
+        caret->setProperty("after", 50);
+        QTRY_VERIFY(caret->property("resting").toBool());
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+
+        QSignalSpy frames(m_view.get(), &QQuickWindow::frameSwapped);
+        QTest::qWait(300); // the opening's last frames
+        frames.clear();
+        QTest::qWait(600);
+        QCOMPARE(frames.size(), 0);
+
+        typeText(u"a"_s);
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), blink);
+        QTRY_VERIFY(caret->property("resting").toBool());
+        m_state->setPanel(PelloPanel::Settings);
+        QTRY_VERIFY(!chat());
+        QTRY_COMPARE(QGuiApplication::styleHints()->cursorFlashTime(), blink);
     }
 };
 

@@ -46,6 +46,9 @@ Item {
             samples: 45
             verticalOffset: 10
             color: Qt.rgba(0, 0, 0, 0.55)
+            // Blurred again only when the shape changes: a software renderer otherwise spends most of every
+            // frame of the open panel (a caret's blink, a scrolled line) on this blur.
+            cached: true
         }
         NotchShape {
             id: shape

@@ -67,6 +67,11 @@ Column {
                     }
                 }
             }
+            // The caret stands still 10 s after the last key, so an open chat at rest draws nothing.
+            CaretRest {
+                objectName: "caretRest"
+                target: field
+            }
             Text {
                 id: placeholder
                 visible: !root.snapshotMode && field.length === 0 && field.preeditText.length === 0

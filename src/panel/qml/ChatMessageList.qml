@@ -21,6 +21,11 @@ Item {
         clip: true
         interactive: !root.snapshotMode
         boundsBehavior: Flickable.StopAtBounds
+        // No current entry: the list would keep the first message built and slide a highlight towards it
+        // from wherever the list opened, hundreds of frames long on a long history.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        keyNavigationEnabled: false
         // The end of the scroll range: the footer's last point at the bottom edge, or the top when
         // everything fits.
         readonly property real endY: Math.max(originY - topMargin,
@@ -74,7 +79,12 @@ Item {
             NumberAnimation { property: "shift"; to: 0; duration: 250 }
         }
 
-        Component.onCompleted: positionViewAtEnd()
+        // Once more after the first layout: the list measures the messages it has not built by those it
+        // has, so the end moves as the last ones are built.
+        Component.onCompleted: {
+            positionViewAtEnd()
+            Qt.callLater(positionViewAtEnd)
+        }
 
         NumberAnimation {
             id: glide
