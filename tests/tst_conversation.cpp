@@ -430,7 +430,8 @@ private Q_SLOTS:
     }
 
     // The answer streams in after the question was delivered and saved; once the agent is done it reaches
-    // the file too. A turn stopped before it was delivered is not written on the way.
+    // the file too, and so do words that arrive after that. A turn stopped before it was delivered is not
+    // written on the way.
     void lateAnswerSavedWhenTheAgentIsDone()
     {
         m_conversation->ask(u"Was kostet das?"_s);
@@ -443,6 +444,10 @@ private Q_SLOTS:
         QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, QString());
         m_state->setPhase(Phase::Idle);
         QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, u"Zwölf Euro."_s);
+        // The last words may come after the agent said it is done.
+        history.last().answer = u"Zwölf Euro, mit Versand."_s;
+        m_state->setHistory(history);
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, u"Zwölf Euro, mit Versand."_s);
 
         history.append(ChatTurn{});
         history.last().question = u"Noch was?"_s;

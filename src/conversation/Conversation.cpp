@@ -42,6 +42,11 @@ Conversation::Conversation(PelloState &state, PelloSettings &settings, std::uniq
         if (m_state.phase().kind() == Phase::Idle)
             saveLateAnswers();
     });
+    // The reply's last words and the agent's idle state travel separately and may arrive in either order.
+    connect(&m_state, &PelloState::historyChanged, this, [this] {
+        if (m_state.phase().kind() == Phase::Idle)
+            saveLateAnswers();
+    });
     m_state.setHistory(ChatArchive::load(m_settings.keepHistory(), m_historyPath));
     m_savedHistory = m_state.history();
     if (!m_permissions.isGranted(Permission::Screen))
