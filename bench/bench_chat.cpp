@@ -22,8 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -66,10 +66,13 @@ public:
         : m_state(std::make_shared<State>())
     {
         m_state->clock.start();
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [state = m_state] {
-            const std::lock_guard lock(state->mutex);
-            state->frames.push_back(double(state->clock.nsecsElapsed()) / 1e6);
-        }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [state = m_state] {
+                const std::lock_guard lock(state->mutex);
+                state->frames.push_back(double(state->clock.nsecsElapsed()) / 1e6);
+            },
+            Qt::DirectConnection);
     }
     void reset()
     {
@@ -116,8 +119,9 @@ void measureOpening(PelloState &state, NotchWindowController &notch, FrameClock 
         firstFrame.push_back(clock.frames().front() - start);
         built.push_back(ready - start);
     }
-    std::printf("open the chat (%s) to its first frame: median %.1f ms, p95 %.1f ms (view built after %.1f ms; %d runs)\n",
-                what, percentile(firstFrame, 0.5), percentile(firstFrame, 0.95), percentile(built, 0.5), runs);
+    std::printf(
+        "open the chat (%s) to its first frame: median %.1f ms, p95 %.1f ms (view built after %.1f ms; %d runs)\n",
+        what, percentile(firstFrame, 0.5), percentile(firstFrame, 0.95), percentile(built, 0.5), runs);
 }
 } // namespace
 
@@ -149,12 +153,12 @@ int main(int argc, char *argv[])
     clock.reset();
     const double blinking = cpuPercent(9);
     std::printf("CPU with the chat of 200 turns open, caret blinking: %.2f %% of one core, %.1f frames/s over 9 s\n",
-                blinking, double(clock.frames().size()) / 9);
+        blinking, double(clock.frames().size()) / 9);
     run(1000);
     clock.reset();
     const double rest = cpuPercent(seconds);
     std::printf("CPU at rest, chat of 200 turns open: %.2f %% of one core, %.1f frames/s over %d s\n", rest,
-                double(clock.frames().size()) / seconds, seconds);
+        double(clock.frames().size()) / seconds, seconds);
 
     // Scrolling from the end towards the start at 600 points a second, one step per 16 ms, as a wheel or a
     // flick moves it, for the same number of seconds.
@@ -183,7 +187,7 @@ int main(int argc, char *argv[])
         intervals.push_back(frames[i] - frames[i - 1]);
     std::printf("scrolling through 200 turns (%.1f s, %zu frames, %.0f frames/s, CPU %.0f %%): frame interval "
                 "median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                elapsed / 1000, frames.size(), double(frames.size()) / (elapsed / 1000), cpu, percentile(intervals, 0.5),
-                percentile(intervals, 0.95), intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
+        elapsed / 1000, frames.size(), double(frames.size()) / (elapsed / 1000), cpu, percentile(intervals, 0.5),
+        percentile(intervals, 0.95), intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
     return 0;
 }

@@ -31,7 +31,8 @@ bool LineSpacing::apply(QTextDocument &document, double spacing)
     bool changed = false;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat current = block.blockFormat();
-        if (current.lineHeightType() == QTextBlockFormat::LineDistanceHeight && qFuzzyCompare(current.lineHeight(), spacing))
+        if (current.lineHeightType() == QTextBlockFormat::LineDistanceHeight
+            && qFuzzyCompare(current.lineHeight(), spacing))
             continue;
         QTextBlockFormat format;
         format.setLineHeight(spacing, QTextBlockFormat::LineDistanceHeight);
