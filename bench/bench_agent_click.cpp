@@ -7,11 +7,12 @@
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "computer/ComputerControl.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/ScreenOverlayController.h"
 #include "livekit/LiveKitRoom.h"
+#include "notch/FloatingWindows.h"
 #include "platform/PermissionService.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 #include "ClickTarget.h"
 
 #include <QElapsedTimer>
@@ -65,10 +66,11 @@ void agentToClick(benchmark::State &run, std::chrono::milliseconds glide)
     PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
     const auto screens = platform::createScreens();
     const auto permissions = platform::createPermissionService();
-    OwnWindows own;
+    const auto system = platform::createWindowSystem();
+    FloatingWindows windows(*system, *screens);
     ScreenOverlayController::Timing timing;
     timing.motionWait = glide;
-    ScreenOverlayController overlay(settings, *screens, own, nullptr, timing);
+    ScreenOverlayController overlay(settings, windows, nullptr, timing);
     ComputerControl computer(overlay, platform::createSyntheticInput(), platform::createAppLauncher(), *permissions);
     VoiceClient voice(state, settings, std::make_unique<lk::LiveKitRoom>());
     voice.onComputer = [&computer](QString name, QJsonObject arguments) {

@@ -4,13 +4,14 @@
 #include "BenchSupport.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/EdgeGlowController.h"
+#include "notch/FloatingWindows.h"
 #include "notch/NotchPreview.h"
 #include "notch/NotchWindowController.h"
 #include "panel/Fonts.h"
 #include "panel/PanelActions.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -35,11 +36,12 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
     PelloState state;
-    OwnWindows own;
     PanelActions actions;
     const auto screens = platform::createScreens();
-    NotchWindowController notch(state, settings, *screens, own, actions);
-    EdgeGlowController glow(state, settings, *screens, own);
+    const auto system = platform::createWindowSystem();
+    FloatingWindows windows(*system, *screens);
+    NotchWindowController notch(state, settings, windows, actions);
+    EdgeGlowController glow(state, settings, windows);
     notch.show();
     run(2000); // settle: first frames, font caches
 

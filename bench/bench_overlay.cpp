@@ -4,11 +4,12 @@
 // prints one line per figure.
 #include "BenchSupport.h"
 #include "app/PelloSettings.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/OverlayPaths.h"
 #include "guidance/ScreenOverlayController.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Fonts.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -41,11 +42,12 @@ int main(int argc, char *argv[])
     Fonts::registerFonts();
     QTemporaryDir dir;
     PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
-    OwnWindows own;
     const auto screens = platform::createScreens();
+    const auto system = platform::createWindowSystem();
+    FloatingWindows windows(*system, *screens);
     ScreenOverlayController::Timing timing;
     timing.pointHide = timing.shapeHide = 3600s; // stays up while measured
-    ScreenOverlayController overlay(settings, *screens, own, nullptr, timing);
+    ScreenOverlayController overlay(settings, windows, nullptr, timing);
 
     // The ink path of one stroke, rebuilt on every sample: its cost for a stroke of 400 samples (the stroke
     // of a long turn at the 2-point spacing).

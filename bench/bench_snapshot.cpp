@@ -51,7 +51,7 @@ struct Desktop
 {
     BusyWindow busy;
     OwnWindow notch;
-    OwnWindows own;
+    platform::OwnWindows own;
     platform::X11Screens screens;
     platform::X11PermissionService permissions;
     ScreenSnapshot snapshot{screens, permissions, own, std::make_unique<platform::X11ScreenCapture>()};

@@ -63,7 +63,7 @@ class TestAgentLinkLive : public QObject
     std::unique_ptr<PelloSettings> m_settings;
     std::unique_ptr<platform::Screens> m_screens;
     std::unique_ptr<platform::PermissionService> m_permissions;
-    OwnWindows m_ownWindows;
+    platform::OwnWindows m_ownWindows;
     std::unique_ptr<ScreenSnapshot> m_snapshot;
     std::unique_ptr<SnapshotScreenshots> m_screenshots;
     std::unique_ptr<VoiceClient> m_client;

@@ -1,10 +1,11 @@
 #include "agent/ScreenshotProvider.h"
 #include "app/PelloSettings.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/OverlayPaths.h"
 #include "guidance/ScreenOverlayController.h"
 #include "guidance/ScreenSpace.h"
+#include "notch/FloatingWindows.h"
 #include "platform/Screens.h"
+#include "platform/null/NullWindowSystem.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -72,7 +73,8 @@ class TestOverlay : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<PelloSettings> m_settings;
     TwoScreens m_screens;
-    OwnWindows m_own;
+    platform::NullWindowSystem m_system;
+    FloatingWindows m_windows{m_system, m_screens};
     LastCapture m_capture;
     std::unique_ptr<ScreenOverlayController> m_overlay;
 
@@ -95,7 +97,7 @@ private Q_SLOTS:
             nullptr, std::make_unique<QSettings>(m_dir.filePath(u"s.ini"_s), QSettings::IniFormat));
         m_capture.frame.reset();
         m_screens.mouse = {100, 100};
-        m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, m_screens, m_own, &m_capture, quick(), false);
+        m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, m_windows, &m_capture, quick(), false);
     }
     void cleanup() { m_overlay.reset(); }
 
@@ -147,7 +149,7 @@ private Q_SLOTS:
 
     void motionWaitFollowsReduceMotion()
     {
-        ScreenOverlayController real(*m_settings, m_screens, m_own, nullptr, {}, false);
+        ScreenOverlayController real(*m_settings, m_windows, nullptr, {}, false);
         QCOMPARE(real.motionWait(), 520ms);
         m_settings->setReduceMotion(true);
         QCOMPARE(real.motionWait(), 160ms);

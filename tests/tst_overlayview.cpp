@@ -1,10 +1,10 @@
 #include "app/PelloSettings.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/OverlayPaths.h"
 #include "guidance/ScreenOverlayController.h"
-#include "notch/OverlayWindows.h"
+#include "notch/FloatingWindows.h"
 #include "panel/Fonts.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 #include "tools/DesignSnapshots.h"
 
 #include <QDir>
@@ -64,7 +64,8 @@ class TestOverlayView : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<PelloSettings> m_settings;
     std::unique_ptr<platform::Screens> m_screens;
-    OwnWindows m_own;
+    std::unique_ptr<platform::WindowSystem> m_system;
+    std::unique_ptr<FloatingWindows> m_windows;
     std::unique_ptr<ScreenOverlayController> m_overlay;
 
     // Items by object name, through the visual tree (Repeater delegates are not QObject children).
@@ -127,9 +128,11 @@ private Q_SLOTS:
         m_settings = std::make_unique<PelloSettings>(
             nullptr, std::make_unique<QSettings>(m_dir.filePath(u"s.ini"_s), QSettings::IniFormat));
         m_screens = platform::createScreens();
+        m_system = platform::createWindowSystem();
+        m_windows = std::make_unique<FloatingWindows>(*m_system, *m_screens);
         ScreenOverlayController::Timing timing;
         timing.pointHide = timing.shapeHide = 60s; // nothing hides while the test looks
-        m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, *m_screens, m_own, nullptr, timing);
+        m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, *m_windows, nullptr, timing);
     }
     void cleanup() { m_overlay.reset(); }
 
@@ -222,9 +225,10 @@ private Q_SLOTS:
 
     void globalPointerHearsMotion()
     {
-        GlobalInput pointer(GlobalInput::Kind::Motion);
+        const auto watch = m_system->watchPointer(platform::PointerWatch::Kind::Motion);
+        platform::PointerWatch &pointer = *watch;
         QVERIFY(pointer.available());
-        QSignalSpy moved(&pointer, &GlobalInput::happened);
+        QSignalSpy moved(&pointer, &platform::PointerWatch::happened);
         QVERIFY(xdotool({u"mousemove_relative"_s, u"--"_s, u"5"_s, u"5"_s}));
         QTest::qWait(50);
         QCOMPARE(moved.count(), 0); // not listening yet

@@ -361,7 +361,7 @@ private:
 private:
     FakeScreens m_screens;
     FakePermissions m_permissions;
-    OwnWindows m_own;
+    platform::OwnWindows m_own;
 };
 
 int main(int argc, char **argv)

@@ -17,6 +17,7 @@
 #include "input/PushToTalkHotkey.h"
 #include "input/PushToTalkSampler.h"
 #include "livekit/LiveKitRoom.h"
+#include "notch/FloatingWindows.h"
 #include "notch/NotchPreview.h"
 #include "notch/NotchWindowController.h"
 #include "panel/PanelModel.h"
@@ -53,6 +54,7 @@ AppDelegate::Services AppDelegate::platformServices()
 {
     Services services;
     services.screens = platform::createScreens();
+    services.windowSystem = platform::createWindowSystem();
     services.loginItem = platform::createLoginItem();
     services.permissions = platform::createPermissionService();
     services.screenCapture = platform::createScreenCapture();
@@ -71,6 +73,8 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
 {
     if (!m_services.screens)
         m_services.screens = platform::createScreens();
+    if (!m_services.windowSystem)
+        m_services.windowSystem = platform::createWindowSystem();
     if (!m_services.loginItem)
         m_services.loginItem = platform::createLoginItem();
     if (!m_services.permissions)
@@ -88,6 +92,7 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
     if (m_services.historyPath.isEmpty())
         m_services.historyPath = ChatArchive::defaultPath();
     m_settings = std::make_unique<PelloSettings>(m_services.loginItem.get(), std::move(m_services.settingsStore));
+    m_floating = std::make_unique<FloatingWindows>(*m_services.windowSystem, *m_services.screens);
     m_settingsPush.setSingleShot(true);
     m_settingsPush.setInterval(m_options.settingsDebounce);
     m_actingReset.setSingleShot(true);
@@ -122,8 +127,8 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 
     // 6. The notch window.
     if (m_services.windows) {
-        m_notch = std::make_unique<NotchWindowController>(m_state, *m_settings, *m_services.screens, m_ownWindows,
-                                                          m_panelActions, m_panelModel.get());
+        m_notch = std::make_unique<NotchWindowController>(m_state, *m_settings, *m_floating, m_panelActions,
+                                                          m_panelModel.get());
         m_notch->show();
     }
     // Under Wayland, said once in the log and in the notch.
@@ -145,7 +150,7 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 
     // 11.–12. Edge glow and its subscription.
     if (m_services.windows)
-        m_glow = std::make_unique<EdgeGlowController>(m_state, *m_settings, *m_services.screens, m_ownWindows);
+        m_glow = std::make_unique<EdgeGlowController>(m_state, *m_settings, *m_floating);
     subscribeEdgeGlow();
 
     // 13. Self-test: a typed question against the agent, progress on standard output.
@@ -178,12 +183,10 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 
 std::optional<int> AppDelegate::runDeveloperRender()
 {
-    for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON"}) {
-        if (isSet(name)) {
-            qCCritical(lcApp) << name << "is set, but this build cannot render that artwork yet";
-            return 1;
-        }
-    }
+    if (isSet("PELLO_DMG_BACKGROUND"))
+        return DesignSnapshots::renderDMGBackground(qEnvironmentVariable("PELLO_DMG_BACKGROUND")) ? 0 : 1;
+    if (isSet("PELLO_ICON"))
+        return DesignSnapshots::renderIcon(qEnvironmentVariable("PELLO_ICON")) ? 0 : 1;
     if (isSet("PELLO_SNAPSHOTS"))
         return DesignSnapshots::render(qEnvironmentVariable("PELLO_SNAPSHOTS")) ? 0 : 1;
     return std::nullopt;
@@ -191,7 +194,8 @@ std::optional<int> AppDelegate::runDeveloperRender()
 
 void AppDelegate::createConversation()
 {
-    m_snapshot = std::make_unique<ScreenSnapshot>(*m_services.screens, *m_services.permissions, m_ownWindows,
+    m_snapshot = std::make_unique<ScreenSnapshot>(*m_services.screens, *m_services.permissions,
+                                                  m_services.windowSystem->ownWindows(),
                                                   std::move(m_services.screenCapture));
     m_screenshots = std::make_unique<SnapshotScreenshots>(*m_snapshot, *m_services.permissions);
     if (m_services.sounds)
@@ -199,9 +203,8 @@ void AppDelegate::createConversation()
     else
         m_sounds = std::make_unique<Silence>();
     m_dictation = std::make_unique<LiveDictation>(std::move(m_services.textInput), *QGuiApplication::clipboard());
-    m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, *m_services.screens, m_ownWindows,
-                                                          m_screenshots.get(), ScreenOverlayController::Timing{},
-                                                          m_services.windows);
+    m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, *m_floating, m_screenshots.get(),
+                                                          ScreenOverlayController::Timing{}, m_services.windows);
     m_computer = std::make_unique<ComputerControl>(*m_overlay, std::move(m_services.syntheticInput),
                                                    std::move(m_services.appLauncher), *m_services.permissions);
     auto voice = std::make_unique<VoiceClient>(m_state, *m_settings, m_services.makeRoom());
@@ -239,6 +242,16 @@ void AppDelegate::buildPanelActions()
         } catch (const std::exception &error) {
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
+    };
+    m_panelActions.permissionGranted = [self](Permission permission) {
+        return self && self->m_services.permissions->isGranted(permission);
+    };
+    m_panelActions.canOpenPermissionSettings = [self](Permission permission) {
+        return self && self->m_services.permissions->canOpenSystemSettings(permission);
+    };
+    m_panelActions.openPermissionSettings = [self](Permission permission) {
+        if (self)
+            self->m_services.permissions->openSystemSettings(permission);
     };
 }
 

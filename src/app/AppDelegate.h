@@ -16,6 +16,7 @@
 #include "platform/Session.h"
 #include "platform/SyntheticInput.h"
 #include "platform/TextInput.h"
+#include "platform/WindowSystem.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -38,6 +39,7 @@ class TaskResults;
 class Whiteboard;
 class DictationOutput;
 class EdgeGlowController;
+class FloatingWindows;
 class NotchPreview;
 class NotchWindowController;
 class PushToTalkSampler;
@@ -53,6 +55,8 @@ public:
     struct Services
     {
         std::unique_ptr<platform::Screens> screens;
+        // Stacking, input shapes and focus of the floating windows, and the registry of them.
+        std::unique_ptr<platform::WindowSystem> windowSystem;
         std::unique_ptr<platform::LoginItem> loginItem;
         std::unique_ptr<platform::PermissionService> permissions;
         // The settings database; the user's own when empty.
@@ -164,7 +168,7 @@ private:
     Options m_options;
     PelloState m_state;
     std::unique_ptr<PelloSettings> m_settings;
-    OwnWindows m_ownWindows;
+    std::unique_ptr<FloatingWindows> m_floating;
     std::unique_ptr<ScreenSnapshot> m_snapshot;
     std::unique_ptr<SnapshotScreenshots> m_screenshots;
     std::unique_ptr<SoundPlayer> m_sounds;

@@ -13,28 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-void OwnWindows::add(QWindow *window)
-{
-    if (window && !m_windows.contains(window))
-        m_windows.append(window);
-}
-
-void OwnWindows::remove(QWindow *window)
-{
-    m_windows.removeAll(window);
-}
-
-QList<quintptr> OwnWindows::nativeIds() const
-{
-    QList<quintptr> ids;
-    for (const QPointer<QWindow> &window : m_windows) {
-        // winId() would create a native window for one that has none yet.
-        if (window && window->handle())
-            ids.append(window->winId());
-    }
-    return ids;
-}
-
 namespace {
 
 struct Job
@@ -91,7 +69,7 @@ std::optional<platform::ScreenInfo> chooseScreen(const platform::Screens &screen
 } // namespace
 
 ScreenSnapshot::ScreenSnapshot(platform::Screens &screens, platform::PermissionService &permissions,
-                               const OwnWindows &ownWindows, std::unique_ptr<platform::ScreenCapture> capture,
+                               const platform::OwnWindows &ownWindows, std::unique_ptr<platform::ScreenCapture> capture,
                                QObject *parent)
     : QObject(parent)
     , m_screens(screens)

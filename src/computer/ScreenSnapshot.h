@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ScreenCapture.h"
+#include "platform/WindowSystem.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -8,10 +9,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 #include <QRect>
 #include <QThreadPool>
-#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -20,20 +19,6 @@ namespace platform {
 class PermissionService;
 class Screens;
 } // namespace platform
-
-// Pello's own top-level windows (notch, overlay, glow, pins, whiteboard), which screenshots leave out.
-// Windows register once when created; closed or destroyed ones drop out by themselves.
-class OwnWindows
-{
-public:
-    void add(QWindow *window);
-    void remove(QWindow *window);
-    // Native ids of the registered windows that exist on the display now.
-    [[nodiscard]] QList<quintptr> nativeIds() const;
-
-private:
-    QList<QPointer<QWindow>> m_windows;
-};
 
 // Screenshots for the agent: one screen, without Pello's windows, cursor drawn, at most `maxWidth` wide,
 // the user's ink drawn in, JPEG. Capture, scaling and encoding run on a worker thread.
@@ -61,7 +46,7 @@ public:
         QRect screenFrame;
     };
 
-    ScreenSnapshot(platform::Screens &screens, platform::PermissionService &permissions, const OwnWindows &ownWindows,
+    ScreenSnapshot(platform::Screens &screens, platform::PermissionService &permissions, const platform::OwnWindows &ownWindows,
                    std::unique_ptr<platform::ScreenCapture> capture, QObject *parent = nullptr);
     ~ScreenSnapshot() override;
 
@@ -87,7 +72,7 @@ Q_SIGNALS:
 private:
     platform::Screens &m_screens;
     platform::PermissionService &m_permissions;
-    const OwnWindows &m_ownWindows;
+    const platform::OwnWindows &m_ownWindows;
     std::unique_ptr<platform::ScreenCapture> m_capture;
     // One worker: the capture's X connection serves one thread at a time, so captures queue up.
     QThreadPool m_worker;

@@ -1,14 +1,10 @@
 #include "EdgeGlowController.h"
 
-#include "app/Logging.h"
-#include "app/QmlModule.h"
-#include "computer/ScreenSnapshot.h"
-#include "notch/NotchGeometry.h"
-#include "notch/OverlayWindows.h"
+#include "notch/FloatingWindows.h"
+#include "platform/WindowSystem.h"
 
 #include <QEasingCurve>
 #include <QPropertyAnimation>
-#include <QQmlEngine>
 #include <QQuickView>
 
 using namespace Qt::StringLiterals;
@@ -35,35 +31,23 @@ QEasingCurve bezier(QPointF c1, QPointF c2)
 }
 } // namespace
 
-EdgeGlowController::EdgeGlowController(PelloState &state, PelloSettings &settings, platform::Screens &screens,
-                                       OwnWindows &ownWindows, QObject *parent)
+EdgeGlowController::EdgeGlowController(PelloState &state, PelloSettings &settings, FloatingWindows &windows,
+                                       QObject *parent)
     : QObject(parent)
-    , m_window(std::make_unique<QQuickView>())
+    , m_system(windows.system())
 {
-    const platform::ScreenInfo screen = NotchGeometry::preferredScreen(screens).value_or(
-        platform::ScreenInfo{u"none"_s, QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true, 1.0, std::nullopt});
+    const platform::ScreenInfo screen = windows.screen();
     m_model = new GlowModel(state, settings, screen.cameraHousing ? 12 : 0, this);
     m_animation = new QPropertyAnimation(m_model, "reveal", this);
-
-    QmlModule::install(*m_window->engine());
-    QSurfaceFormat format = m_window->format();
-    format.setAlphaBufferSize(8);
-    m_window->setFormat(format);
-    m_window->setColor(Qt::transparent);
-    m_window->setTitle(u"Pello Glow"_s);
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window->setGeometry(screen.frame);
-    m_window->setInitialProperties({{u"model"_s, QVariant::fromValue(m_model)}});
-    m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/guidance/EdgeGlowView.qml"_s));
-    if (m_window->status() == QQuickView::Error)
-        qCWarning(lcGuidance) << "the edge glow view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get(), OverlayWindows::statusLevel);
-    m_window->setFlag(Qt::WindowTransparentForInput);
     // Withdrawn, the window is unmapped and gives up its graphics context and scene graph: a full-screen
     // surface costs tens of megabytes while nothing is drawn.
-    m_window->setPersistentGraphics(false);
-    m_window->setPersistentSceneGraph(false);
-    ownWindows.add(m_window.get());
+    m_window = windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/guidance/EdgeGlowView.qml"_s),
+                               .properties = {{u"model"_s, QVariant::fromValue(m_model)}},
+                               .title = u"Pello Glow"_s,
+                               .level = platform::WindowSystem::statusLevel,
+                               .input = FloatingWindows::Input::ClickThrough,
+                               .geometry = screen.frame,
+                               .keepGraphics = false});
     connect(m_animation, &QPropertyAnimation::finished, this, [this] {
         if (m_model->reveal() <= 0)
             m_window->hide();
@@ -76,8 +60,8 @@ void EdgeGlowController::update(bool active)
 {
     m_animation->stop();
     if (active && !m_window->isVisible()) {
-        OverlayWindows::orderFront(m_window.get());
-        OverlayWindows::setInputRegion(m_window.get(), QRegion());
+        m_system.orderFront(m_window.get());
+        m_system.setInputRegion(m_window.get(), QRegion());
     }
     m_animation->setStartValue(m_model->reveal());
     m_animation->setEndValue(active ? 1.0 : 0.0);

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "platform/Screens.h"
-
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
-class OwnWindows;
+class FloatingWindows;
 class PelloSettings;
 class PelloState;
 class QPropertyAnimation;
 class QQuickView;
+namespace platform {
+class WindowSystem;
+}
 
 // How far the edge glow has grown, 0…1.
 class GlowModel : public QObject
@@ -48,8 +49,7 @@ class EdgeGlowController : public QObject
 {
     Q_OBJECT
 public:
-    EdgeGlowController(PelloState &state, PelloSettings &settings, platform::Screens &screens, OwnWindows &ownWindows,
-                       QObject *parent = nullptr);
+    EdgeGlowController(PelloState &state, PelloSettings &settings, FloatingWindows &windows, QObject *parent = nullptr);
     ~EdgeGlowController() override;
 
     // Grows the glow out of the notch (0.7 s) or withdraws it (0.42 s), from wherever it is now.
@@ -59,6 +59,7 @@ public:
     [[nodiscard]] QQuickView *window() const { return m_window.get(); }
 
 private:
+    platform::WindowSystem &m_system;
     GlowModel *m_model;
     std::unique_ptr<QQuickView> m_window;
     QPropertyAnimation *m_animation;

@@ -1,21 +1,17 @@
 #include "ScreenOverlayController.h"
 
 #include "agent/ScreenshotProvider.h"
-#include "app/Logging.h"
 #include "app/PelloSettings.h"
-#include "app/QmlModule.h"
-#include "computer/ScreenSnapshot.h"
 #include "guidance/ScreenSpace.h"
-#include "notch/NotchGeometry.h"
-#include "notch/OverlayWindows.h"
+#include "notch/FloatingWindows.h"
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 
 #include <QCoro/QCoroTimer>
 #include <QEasingCurve>
 #include <QLineF>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
-#include <QQmlEngine>
 #include <QQuickView>
 #include <QSequentialAnimationGroup>
 
@@ -46,20 +42,20 @@ constexpr qsizetype minimumStrokePoints = 5;
 constexpr double inkSpacing = 2;
 } // namespace
 
-ScreenOverlayController::ScreenOverlayController(PelloSettings &settings, platform::Screens &screens,
-                                                 OwnWindows &ownWindows, ScreenshotProvider *lastCapture,
-                                                 Timing timing, bool window, QObject *parent)
+ScreenOverlayController::ScreenOverlayController(PelloSettings &settings, FloatingWindows &windows,
+                                                 ScreenshotProvider *lastCapture, Timing timing, bool window,
+                                                 QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_screens(screens)
-    , m_ownWindows(ownWindows)
+    , m_windows(windows)
+    , m_screens(windows.screens())
+    , m_system(windows.system())
     , m_lastCapture(lastCapture)
     , m_timing(timing)
     , m_withWindow(window)
     , m_model(new OverlayModel(this))
+    , m_screenFrame(windows.screen().frame)
 {
-    const std::optional<platform::ScreenInfo> screen = NotchGeometry::preferredScreen(screens);
-    m_screenFrame = screen ? QRectF(screen->frame) : QRectF(0, 0, 1440, 900);
 
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &ScreenOverlayController::hideNow);
@@ -83,26 +79,15 @@ QQuickWindow *ScreenOverlayController::window() const
 
 void ScreenOverlayController::createWindow()
 {
-    m_window = std::make_unique<QQuickView>();
-    QmlModule::install(*m_window->engine());
-    QSurfaceFormat format = m_window->format();
-    format.setAlphaBufferSize(8);
-    m_window->setFormat(format);
-    m_window->setColor(Qt::transparent);
-    m_window->setTitle(u"Pello Overlay"_s);
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window->setGeometry(m_screenFrame.toAlignedRect());
-    m_window->setInitialProperties(
-        {{u"overlay"_s, QVariant::fromValue(m_model)}, {u"settings"_s, QVariant::fromValue(&m_settings)}});
-    m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/guidance/qml/ScreenOverlayView.qml"_s));
-    if (m_window->status() == QQuickView::Error)
-        qCWarning(lcGuidance) << "the overlay view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get(), OverlayWindows::statusLevel);
-    m_window->setFlag(Qt::WindowTransparentForInput);
     // Ordered out, the full-screen window gives back its graphics context and scene graph.
-    m_window->setPersistentGraphics(false);
-    m_window->setPersistentSceneGraph(false);
-    m_ownWindows.add(m_window.get());
+    m_window = m_windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/guidance/qml/ScreenOverlayView.qml"_s),
+                                 .properties = {{u"overlay"_s, QVariant::fromValue(m_model)},
+                                                {u"settings"_s, QVariant::fromValue(&m_settings)}},
+                                 .title = u"Pello Overlay"_s,
+                                 .level = platform::WindowSystem::statusLevel,
+                                 .input = FloatingWindows::Input::ClickThrough,
+                                 .geometry = m_screenFrame.toAlignedRect(),
+                                 .keepGraphics = false});
 }
 
 void ScreenOverlayController::setShown(bool shown)
@@ -110,9 +95,9 @@ void ScreenOverlayController::setShown(bool shown)
     if (m_window) {
         if (shown) {
             // On top of the other status-level windows, never above the notch.
-            OverlayWindows::orderFront(m_window.get());
+            m_system.orderFront(m_window.get());
             // The input shape survives unmapping, but a first show needs it set on the mapped window.
-            OverlayWindows::setInputRegion(m_window.get(), QRegion());
+            m_system.setInputRegion(m_window.get(), QRegion());
         } else {
             m_window->hide();
         }
@@ -250,8 +235,8 @@ void ScreenOverlayController::beginInk()
     m_capturing = true;
 
     if (!m_pointer) {
-        m_pointer = new GlobalInput(GlobalInput::Kind::Motion, this);
-        connect(m_pointer, &GlobalInput::happened, this,
+        m_pointer = m_system.watchPointer(platform::PointerWatch::Kind::Motion);
+        connect(m_pointer.get(), &platform::PointerWatch::happened, this,
                 [this] { addInk(QPointF(m_screens.mouseLocation())); });
     }
     m_pointer->setEnabled(true);

@@ -14,10 +14,11 @@
 #include <optional>
 
 namespace platform {
+class PointerWatch;
 class Screens;
-}
-class GlobalInput;
-class OwnWindows;
+class WindowSystem;
+} // namespace platform
+class FloatingWindows;
 class PelloSettings;
 class QAnimationGroup;
 class QQuickView;
@@ -58,9 +59,9 @@ public:
     static constexpr int clearMs = 250;
     static constexpr int hideMs = 350;
 
-    ScreenOverlayController(PelloSettings &settings, platform::Screens &screens, OwnWindows &ownWindows,
-                            ScreenshotProvider *lastCapture, Timing timing = {}, bool window = true,
-                            QObject *parent = nullptr);
+    // `window` false: everything but the window itself, for tests.
+    ScreenOverlayController(PelloSettings &settings, FloatingWindows &windows, ScreenshotProvider *lastCapture,
+                            Timing timing = {}, bool window = true, QObject *parent = nullptr);
     ~ScreenOverlayController() override;
 
     [[nodiscard]] OverlayModel *model() { return m_model; }
@@ -106,8 +107,9 @@ private:
     void setShown(bool shown);
 
     PelloSettings &m_settings;
-    platform::Screens &m_screens;
-    OwnWindows &m_ownWindows;
+    FloatingWindows &m_windows;
+    const platform::Screens &m_screens;
+    platform::WindowSystem &m_system;
     ScreenshotProvider *m_lastCapture;
     Timing m_timing;
     bool m_withWindow;
@@ -116,7 +118,7 @@ private:
     QRectF m_screenFrame;
     bool m_shown = false;
     QTimer m_hideTimer;
-    GlobalInput *m_pointer = nullptr;
+    std::unique_ptr<platform::PointerWatch> m_pointer;
     bool m_capturing = false;
     // Counts captures, so the delayed emptying of an earlier one leaves a newer capture's ink alone.
     quint64 m_inkGeneration = 0;

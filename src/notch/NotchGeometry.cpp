@@ -4,9 +4,12 @@
 
 namespace NotchGeometry {
 
-std::optional<platform::ScreenInfo> preferredScreen(const platform::Screens &screens)
+platform::ScreenInfo floatingScreen(const platform::Screens &screens)
 {
-    return screens.preferredScreen();
+    if (std::optional<platform::ScreenInfo> screen = screens.preferredScreen())
+        return *screen;
+    const QRect standIn(0, 0, 1440, 900);
+    return {QStringLiteral("none"), standIn, standIn, true, 1.0, std::nullopt};
 }
 
 QSizeF notchSize(const platform::ScreenInfo &screen)

@@ -18,8 +18,9 @@ inline constexpr double minimumNotchHeight = 24;
 inline constexpr double hoverMarginX = 6;
 inline constexpr double hoverMarginY = 4;
 
-// The screen with a camera housing, else the main screen, else the first one.
-[[nodiscard]] std::optional<platform::ScreenInfo> preferredScreen(const platform::Screens &screens);
+// The screen of the floating windows: the one with a camera housing, else the main screen, else the first one;
+// a 1440 × 900 stand-in when no screen is known.
+[[nodiscard]] platform::ScreenInfo floatingScreen(const platform::Screens &screens);
 
 // The camera housing's size where there is one; otherwise 190 × max(24, top panel height).
 [[nodiscard]] QSizeF notchSize(const platform::ScreenInfo &screen);

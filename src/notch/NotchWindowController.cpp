@@ -1,59 +1,37 @@
 #include "NotchWindowController.h"
 
+#include "FloatingWindows.h"
 #include "NotchGeometry.h"
 #include "NotchViewModel.h"
-#include "OverlayWindows.h"
 
-#include "app/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
-#include "app/QmlModule.h"
-#include "computer/ScreenSnapshot.h"
 
 #include <QMouseEvent>
-#include <QQmlEngine>
 #include <QQuickView>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-platform::ScreenInfo screenFor(const platform::Screens &screens)
-{
-    if (auto screen = NotchGeometry::preferredScreen(screens))
-        return *screen;
-    return {u"none"_s, QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), true, 1.0, std::nullopt};
-}
-} // namespace
-
-NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &settings, platform::Screens &screens,
-                                             OwnWindows &ownWindows, PanelActions &actions, QObject *panel,
-                                             QObject *parent)
+NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &settings, FloatingWindows &windows,
+                                             PanelActions &actions, QObject *panel, QObject *parent)
     : QObject(parent)
     , m_state(state)
-    , m_screens(screens)
-    , m_screen(screenFor(screens))
+    , m_screens(windows.screens())
+    , m_system(windows.system())
+    , m_screen(windows.screen())
     , m_layout(NotchGeometry::notchSize(m_screen))
     , m_windowFrame(NotchGeometry::windowFrame(m_screen, m_layout.notch()))
     , m_model(new NotchViewModel(state, settings, m_layout, &actions, this))
-    , m_window(std::make_unique<QQuickView>())
-    , m_ownWindows(ownWindows)
-    , m_clicks(new GlobalInput(GlobalInput::Kind::Clicks, this))
+    , m_clicks(m_system.watchPointer(platform::PointerWatch::Kind::Clicks))
 {
-    QmlModule::install(*m_window->engine());
-    QSurfaceFormat format = m_window->format();
-    format.setAlphaBufferSize(8);
-    m_window->setFormat(format);
-    m_window->setColor(Qt::transparent);
-    m_window->setTitle(u"Pello"_s);
-    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window->setGeometry(m_windowFrame.toAlignedRect());
     // The panel's model travels as a plain object: the notch does not depend on the panel's types.
-    m_window->setInitialProperties({{u"model"_s, QVariant::fromValue(m_model)}, {u"panel"_s, QVariant::fromValue(panel)}});
-    m_window->setSource(QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s));
-    if (m_window->status() == QQuickView::Error)
-        qCWarning(lcNotch) << "the notch view did not load:" << m_window->errors();
-    OverlayWindows::configure(m_window.get(), OverlayWindows::notchLevel);
-    ownWindows.add(m_window.get());
+    m_window = windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s),
+                               .properties = {{u"model"_s, QVariant::fromValue(m_model)},
+                                              {u"panel"_s, QVariant::fromValue(panel)}},
+                               .title = u"Pello"_s,
+                               .level = platform::WindowSystem::notchLevel,
+                               .input = FloatingWindows::Input::Shaped,
+                               .geometry = m_windowFrame.toAlignedRect()});
     m_window->installEventFilter(this);
 
     connect(m_model, &NotchViewModel::formChanged, this, &NotchWindowController::applyInputRegion);
@@ -68,14 +46,14 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
             this, [self, open] { if (self) self->panelChanged(open); }, Qt::QueuedConnection);
     });
     m_panelOpen = m_state.panel().has_value();
-    connect(m_clicks, &GlobalInput::happened, this, &NotchWindowController::clickedSomewhere);
+    connect(m_clicks.get(), &platform::PointerWatch::happened, this, &NotchWindowController::clickedSomewhere);
 }
 
 NotchWindowController::~NotchWindowController() = default;
 
 void NotchWindowController::show()
 {
-    OverlayWindows::orderFront(m_window.get());
+    m_system.orderFront(m_window.get());
     applyInputRegion();
     if (m_panelOpen.value_or(false))
         panelChanged(true);
@@ -117,10 +95,10 @@ void NotchWindowController::applyInputRegion()
     if (!m_window->isVisible())
         return;
     if (m_state.panel()) {
-        OverlayWindows::setInputRegion(m_window.get(), std::nullopt);
+        m_system.setInputRegion(m_window.get(), std::nullopt);
         return;
     }
-    OverlayWindows::setInputRegion(m_window.get(), inputRegion());
+    m_system.setInputRegion(m_window.get(), inputRegion());
 }
 
 bool NotchWindowController::eventFilter(QObject *watched, QEvent *event)
@@ -154,18 +132,18 @@ void NotchWindowController::clickedSomewhere()
 
 void NotchWindowController::panelChanged(bool open)
 {
-    OverlayWindows::setAcceptsKeyboard(m_window.get(), open);
+    m_system.setAcceptsKeyboard(m_window.get(), open);
     m_clicks->setEnabled(open || m_model->menuOpen());
     if (open) {
         applyInputRegion();
-        const quintptr active = OverlayWindows::activeWindow();
-        if (active && !m_ownWindows.nativeIds().contains(active))
+        const quintptr active = m_system.activeWindow();
+        if (active && !m_system.ownWindows().nativeIds().contains(active))
             m_previousWindow = active;
-        OverlayWindows::orderFront(m_window.get());
-        m_window->requestActivate();
+        m_system.orderFront(m_window.get());
+        m_system.takeFocus(m_window.get());
     } else {
         if (m_previousWindow) {
-            OverlayWindows::activate(m_previousWindow);
+            m_system.activate(m_previousWindow);
             m_previousWindow = 0;
         }
         updateHover();

@@ -3,6 +3,7 @@
 #include "NotchLayout.h"
 
 #include "platform/Screens.h"
+#include "platform/WindowSystem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,9 +13,8 @@
 #include <memory>
 #include <optional>
 
-class GlobalInput;
+class FloatingWindows;
 class NotchViewModel;
-class OwnWindows;
 class PelloSettings;
 class PelloState;
 class QQuickView;
@@ -27,8 +27,8 @@ class NotchWindowController : public QObject
 {
     Q_OBJECT
 public:
-    NotchWindowController(PelloState &state, PelloSettings &settings, platform::Screens &screens, OwnWindows &ownWindows,
-                          PanelActions &actions, QObject *panel = nullptr, QObject *parent = nullptr);
+    NotchWindowController(PelloState &state, PelloSettings &settings, FloatingWindows &windows, PanelActions &actions,
+                          QObject *panel = nullptr, QObject *parent = nullptr);
     ~NotchWindowController() override;
 
     // Maps the window; it is never hidden again.
@@ -56,14 +56,14 @@ private:
     [[nodiscard]] QRegion inputRegion() const;
 
     PelloState &m_state;
-    platform::Screens &m_screens;
+    const platform::Screens &m_screens;
+    platform::WindowSystem &m_system;
     platform::ScreenInfo m_screen;
     NotchLayout m_layout;
     QRectF m_windowFrame;
     NotchViewModel *m_model = nullptr;
     std::unique_ptr<QQuickView> m_window;
-    OwnWindows &m_ownWindows;
-    GlobalInput *m_clicks = nullptr;
+    std::unique_ptr<platform::PointerWatch> m_clicks;
     std::optional<bool> m_panelOpen;
     quintptr m_previousWindow = 0;
 };

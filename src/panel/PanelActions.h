@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SettingsTypes.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -12,4 +14,9 @@ struct PanelActions
     std::function<void()> clearHistory;
     std::function<void()> quit;
     std::function<QCoro::Task<>(QString)> preview;
+    // The permissions page: the grant state now, whether the desktop has a settings page for the
+    // permission, and opening it. Unset, a permission reads as not granted with nothing to open.
+    std::function<bool(Permission)> permissionGranted;
+    std::function<bool(Permission)> canOpenPermissionSettings;
+    std::function<void(Permission)> openPermissionSettings;
 };

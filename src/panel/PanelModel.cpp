@@ -9,7 +9,11 @@
 namespace {
 QCoro::Task<> announceWhenPlayed(QPointer<PanelModel> model, QCoro::Task<> playing, QString voice)
 {
-    co_await std::move(playing);
+    // A failed sample is announced like a played one: the voice page waits for it to allow the next.
+    try {
+        co_await std::move(playing);
+    } catch (const std::exception &) {
+    }
     if (model)
         emit model->previewFinished(voice);
 }

@@ -10,18 +10,21 @@
 #include "Screens.h"
 #include "SyntheticInput.h"
 #include "TextInput.h"
+#include "WindowSystem.h"
 
 #include "null/NullComputerInput.h"
 #include "null/NullKeyState.h"
 #include "null/NullPlatform.h"
 #include "null/NullScreenCapture.h"
 #include "null/NullTextInput.h"
+#include "null/NullWindowSystem.h"
 #if PELLO_HAVE_X11
 #include "x11/X11KeyState.h"
 #include "x11/X11Platform.h"
 #include "x11/X11ScreenCapture.h"
 #include "x11/X11SyntheticInput.h"
 #include "x11/X11TextInput.h"
+#include "x11/X11WindowSystem.h"
 #include "xdg/XdgAppLauncher.h"
 #endif
 
@@ -65,6 +68,10 @@ std::unique_ptr<SyntheticInput> createSyntheticInput()
     return create<SyntheticInput, NullSyntheticInput, X11SyntheticInput>();
 }
 std::unique_ptr<AppLauncher> createAppLauncher() { return create<AppLauncher, NullAppLauncher, XdgAppLauncher>(); }
+std::unique_ptr<WindowSystem> createWindowSystem()
+{
+    return create<WindowSystem, NullWindowSystem, X11WindowSystem>();
+}
 InputDevices createInputDevices()
 {
     if (useNull())
@@ -82,6 +89,7 @@ std::unique_ptr<KeyState> createKeyState() { return std::make_unique<NullKeyStat
 std::unique_ptr<TextInput> createTextInput() { return std::make_unique<NullTextInput>(); }
 std::unique_ptr<SyntheticInput> createSyntheticInput() { return std::make_unique<NullSyntheticInput>(); }
 std::unique_ptr<AppLauncher> createAppLauncher() { return std::make_unique<NullAppLauncher>(); }
+std::unique_ptr<WindowSystem> createWindowSystem() { return std::make_unique<NullWindowSystem>(); }
 InputDevices createInputDevices() { return {createKeyState(), createTextInput(), createSyntheticInput()}; }
 #endif
 

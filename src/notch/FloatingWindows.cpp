@@ -1,0 +1,53 @@
+#include "FloatingWindows.h"
+
+#include "app/Logging.h"
+#include "app/QmlModule.h"
+#include "notch/NotchGeometry.h"
+#include "platform/WindowSystem.h"
+
+#include <QQmlEngine>
+#include <QQuickView>
+
+FloatingWindows::FloatingWindows(platform::WindowSystem &system, const platform::Screens &screens)
+    : m_system(system)
+    , m_screens(screens)
+{
+}
+
+platform::ScreenInfo FloatingWindows::screen() const
+{
+    return NotchGeometry::floatingScreen(m_screens);
+}
+
+std::unique_ptr<QQuickView> FloatingWindows::create(const Window &window) const
+{
+    auto view = std::make_unique<QQuickView>();
+    QmlModule::install(*view->engine());
+    QSurfaceFormat format = view->format();
+    format.setAlphaBufferSize(8);
+    view->setFormat(format);
+    view->setColor(Qt::transparent);
+    view->setTitle(window.title);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setGeometry(window.geometry.value_or(screen().frame));
+    view->setInitialProperties(window.properties);
+    view->setSource(window.source);
+    if (view->status() == QQuickView::Error)
+        qCWarning(lcNotch) << window.title << "did not load:" << view->errors();
+    m_system.configure(view.get(), window.level);
+    switch (window.input) {
+    case Input::ClickThrough:
+        view->setFlag(Qt::WindowTransparentForInput);
+        break;
+    case Input::Shaped:
+        break;
+    case Input::Focusable:
+        m_system.setAcceptsKeyboard(view.get(), true);
+        break;
+    }
+    if (!window.keepGraphics) {
+        view->setPersistentGraphics(false);
+        view->setPersistentSceneGraph(false);
+    }
+    return view;
+}
