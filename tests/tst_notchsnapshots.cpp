@@ -155,6 +155,33 @@ private Q_SLOTS:
         }
     }
 
+    // The chat panel: the panel form, the invitation's large title before the first question, and the
+    // conversation's "PELLO" labels in the soft blue once there is one.
+    void chatPanel_data()
+    {
+        QTest::addColumn<bool>("conversation");
+        QTest::newRow("10-chat-empty") << false;
+        QTest::newRow("11-chat") << true;
+    }
+    void chatPanel()
+    {
+        QFETCH(bool, conversation);
+        const QImage image = load(QString::fromLatin1(QTest::currentDataTag())).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        const int topRadius = 16, bottomRadius = 30;
+        const QSize form(860, notchHeight + 560);
+        const int row = (topRadius + form.height() - bottomRadius) / 2;
+        QVERIFY2(qAbs(sideToSide(image, row) - (form.width() - 2 * topRadius)) <= 1,
+                 qPrintable(u"width %1"_s.arg(sideToSide(image, row))));
+        QVERIFY2(qAbs(height(image) - form.height()) <= 1, qPrintable(u"height %1"_s.arg(height(image))));
+
+        // The content between the top row and the composer.
+        const QRect messages(centre - 400, notchHeight + 14, 800, 440);
+        const Inks inside = inks(image, messages);
+        QCOMPARE(inside.blueSoft > 5, conversation);
+        QVERIFY2(inside.white > 200, "text in the primary white: the title or the answers");
+    }
+
     // No two states render alike, the two ears included (the logo breathes while listening and blinks while
     // thinking).
     void statesDiffer()

@@ -61,6 +61,63 @@ QImage renderOne(PelloSettings &settings, const Snapshot &snapshot)
     return view.grabWindow();
 }
 
+// The notch opened into its chat panel, with a panel model that has no backend client.
+QImage renderChat(PelloSettings &settings, const std::function<void(PelloState &)> &configure)
+{
+    PelloState state;
+    state.setPanel(PelloPanel::Chat);
+    configure(state);
+    PanelActions actions;
+    PanelModel panel(state, settings, nullptr, actions);
+    NotchViewModel model(state, settings, NotchLayout(sampleNotch), &actions);
+
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    view.setColor(Qt::black);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(NotchGeometry::windowSize(sampleNotch).toSize());
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}, {u"panel"_s, QVariant::fromValue(&panel)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/tools/DesignSnapshots.qml"_s));
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << "chat snapshot scene did not load:" << view.errors();
+        return {};
+    }
+    return view.grabWindow();
+}
+
+// "10-chat-empty" and "11-chat": the chat before the first question and with a short conversation.
+bool renderChatSnapshots(PelloSettings &settings, const QString &folder)
+{
+    const auto at = [](int hour, int minute) {
+        return QDateTime(QDate(2025, 3, 4), QTime(hour, minute)).toUTC();
+    };
+    const QList<Snapshot> snapshots = {
+        {u"10-chat-empty"_s, [](PelloState &) {}},
+        {u"11-chat"_s,
+         [at](PelloState &s) {
+             ChatTurn first;
+             first.question = u"Wie lege ich hier eine neue Rechnung an?"_s;
+             first.answer = u"Klick oben links auf „Neu“ und wähle dann „Rechnung“. Ich zeige dir, wo."_s;
+             first.spoken = true;
+             first.date = at(14, 2);
+             ChatTurn second;
+             second.question = u"Und wo trage ich die Steuernummer ein?"_s;
+             second.answer = u"Unter Einstellungen → Firma, ganz unten im Feld „Steuernummer“. Ich habe es dir eingekreist."_s;
+             second.date = at(14, 5);
+             s.setHistory({first, second});
+         }},
+    };
+    bool ok = true;
+    for (const Snapshot &snapshot : snapshots) {
+        const QImage image = renderChat(settings, snapshot.configure);
+        if (image.isNull() || !image.save(QDir(folder).filePath(snapshot.name + u".png"_s), "PNG")) {
+            qCWarning(lcApp) << "snapshot" << snapshot.name << "could not be written";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 // The overlay over the sample desktop of a 1512 × 982 screen: the agent's cursor with its label, its
 // marks around the sample window, a click ripple and the user's ink.
 QImage renderOverlay(PelloSettings &settings)
@@ -197,6 +254,7 @@ bool DesignSnapshots::render(const QString &folder)
             ok = false;
         }
     }
+    ok = renderChatSnapshots(settings, folder) && ok;
     if (!renderSettingsPages(settings, QDir(folder)))
         ok = false;
     const QImage overlay = renderOverlay(settings);

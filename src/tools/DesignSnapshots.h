@@ -7,7 +7,8 @@
 class DesignSnapshots
 {
 public:
-    // Writes "01-closed.png" … "07-notice.png", the settings pages "20-settings-account.png" … "29-…" and
+    // Writes "01-closed.png" … "07-notice.png", the chat's "10-chat-empty.png" and "11-chat.png", the settings
+    // pages "20-settings-account.png" … "29-…" and
     // "40-overlay.png" into `folder` (created if needed). False if any failed.
     static bool render(const QString &folder);
 
