@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "base/Logging.h"
 #include "app/SingleInstance.h"
 #include "platform/QuitSignals.h"
@@ -9,6 +10,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -17,6 +20,25 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // Options that only answer come first: they must work without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    switch (const CommandLine command = CommandLine::parse(arguments); command.action) {
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::help().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs((CommandLine::version() + u'\n').toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fputs((u"pello: "_s + command.error + u'\n' + CommandLine::usage() + u'\n').toLocal8Bit().constData(),
+                   stderr);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     // Global key state, synthetic input and screen capture need X11; under Wayland use XWayland. The
     // delegate tells the user what that leaves out.
     const platform::Session session = platform::Session::current();
@@ -37,8 +59,11 @@ int main(int argc, char *argv[])
                                    << "- push to talk, screenshots and computer actions need an X11 session";
     }
 
+    // A render only writes files and ends: it runs beside a running Pello (the build renders the icon).
+    const bool renders = qEnvironmentVariableIsSet("PELLO_DMG_BACKGROUND") || qEnvironmentVariableIsSet("PELLO_ICON")
+                      || qEnvironmentVariableIsSet("PELLO_SNAPSHOTS");
     SingleInstance instance;
-    if (!instance.claim(QCoreApplication::arguments().mid(1))) {
+    if (!renders && !instance.claim(QCoreApplication::arguments().mid(1))) {
         qCInfo(lcApp) << "Pello is already running; handed over to it";
         return 0;
     }

@@ -408,6 +408,34 @@ private Q_SLOTS:
         QVERIFY(!rpcMethods().contains(u"pello.turn.start"_s));
     }
 
+    // The answer streams in after the question was delivered and saved; once the agent is done it reaches
+    // the file too, and so do words that arrive after that. A turn stopped before it was delivered is not
+    // written on the way.
+    void lateAnswerSavedWhenTheAgentIsDone()
+    {
+        m_conversation->ask(u"Was kostet das?"_s);
+        QTRY_VERIFY(QFile::exists(historyPath()));
+        QTRY_COMPARE(m_room->sentTexts.size(), 1);
+        QList<ChatTurn> history = m_state->history();
+        history.last().answer = u"Zwölf Euro."_s;
+        m_state->setHistory(history);
+        m_state->setPhase(Phase::Speaking);
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, QString());
+        m_state->setPhase(Phase::Idle);
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, u"Zwölf Euro."_s);
+        // The last words may come after the agent said it is done.
+        history.last().answer = u"Zwölf Euro, mit Versand."_s;
+        m_state->setHistory(history);
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, u"Zwölf Euro, mit Versand."_s);
+
+        history.append(ChatTurn{});
+        history.last().question = u"Noch was?"_s;
+        m_state->setHistory(history);
+        m_state->setPhase(Phase::Thinking);
+        m_state->setPhase(Phase::Idle);
+        QCOMPARE(ChatArchive::load(true, historyPath()).size(), 1);
+    }
+
     void historyLoadedAtStartAndKeepingSwitch()
     {
         m_conversation->ask(u"Eins"_s);

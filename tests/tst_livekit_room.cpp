@@ -472,6 +472,32 @@ private Q_SLOTS:
         QTest::qWait(1000);
     }
 
+    // A server that restarts loses the room; the library joins it again, and the microphone that was on is
+    // on there again: once, and switching it off takes it away.
+    void microphoneRepublishedAfterReconnect()
+    {
+        rig::LiveKitServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        Meeting m;
+        m.server = server.info();
+        QVERIFY(m.startAgent());
+        m.connect();
+        QVERIFY(sync(m.room->setMicrophoneEnabled(true)));
+        QTRY_COMPARE_WITH_TIMEOUT(microphoneTracks(m.agent, userIdentity), 1, 10000);
+
+        server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(m.room->connectionState(), lk::ConnectionState::Reconnecting, 5000);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(m.room->connectionState(), lk::ConnectionState::Connected, 30000);
+        // The agent lost the room as well and joins it again by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(microphoneTracks(m.agent, userIdentity), 1, 20000);
+        QTest::qWait(1000); // a second publication would show up now
+        QCOMPARE(microphoneTracks(m.agent, userIdentity), 1);
+
+        QVERIFY(!sync(m.room->setMicrophoneEnabled(false)));
+        QTRY_COMPARE_WITH_TIMEOUT(microphoneTracks(m.agent, userIdentity), 0, 5000);
+    }
+
     // A server that vanishes ends the session: `disconnected` and state Disconnected.
     void serverKilled()
     {

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,8 +39,10 @@ private Q_SLOTS:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(entry.readAll());
         entry.close();
-        // Spaces and shell characters stay inside one quoted, escaped argument.
-        QVERIFY2(text.contains(u"Exec=\"%1\"\n"_s.arg(dir.filePath(u"Mein Pello/pello\\$1"_s))), qPrintable(text));
+        // Spaces and shell characters stay inside one quoted, escaped argument; the escape's backslash is
+        // doubled as the file format demands.
+        QVERIFY2(text.contains(u"Exec=\"%1\"\n"_s.arg(dir.filePath(u"Mein Pello/pello\\\\$1"_s))), qPrintable(text));
+        QVERIFY2(text.contains(u"\nIcon=de.tarvo.pello\n"_s), qPrintable(text));
 
         // A user who hid the entry in the desktop's settings has it disabled.
         QVERIFY(entry.open(QIODevice::Append));
@@ -83,6 +86,47 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsSet("PULSE_SERVER"))
             QVERIFY(permissions.isGranted(Permission::Microphone));
         QVERIFY(!permissions.openSystemSettings(Permission::Accessibility));
+    }
+
+    // Only the microphone has a settings page on X11: the desktop's sound settings, where one is installed.
+    void soundSettings_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("opened"); // program and arguments; empty: nothing to open
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("PulseAudio's mixer") << QStringList{u"pavucontrol"_s} << u"pavucontrol --tab=4"_s;
+        QTest::newRow("GNOME") << QStringList{u"gnome-control-center"_s} << u"gnome-control-center sound"_s;
+        QTest::newRow("both") << QStringList{u"pavucontrol"_s, u"gnome-control-center"_s}
+                              << u"gnome-control-center sound"_s;
+    }
+    void soundSettings()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, opened);
+        QTemporaryDir bin;
+        const QString record = bin.filePath(u"opened.txt"_s);
+        for (const QString &program : installed) {
+            QFile script(bin.filePath(program));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(u"#!/bin/sh\necho \"${0##*/} $*\" > '%1'\n"_s.arg(record).toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+        platform::X11PermissionService permissions;
+        QCOMPARE(permissions.canOpenSystemSettings(Permission::Microphone), !opened.isEmpty());
+        QVERIFY(!permissions.canOpenSystemSettings(Permission::Screen));
+        QVERIFY(!permissions.canOpenSystemSettings(Permission::Accessibility));
+        QCOMPARE(permissions.openSystemSettings(Permission::Microphone), !opened.isEmpty());
+        if (opened.isEmpty())
+            return;
+        QTRY_VERIFY(QFileInfo(record).size() > 0);
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), opened);
     }
 };
 

@@ -184,12 +184,10 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 
 std::optional<int> AppDelegate::runDeveloperRender()
 {
-    for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON"}) {
-        if (isSet(name)) {
-            qCCritical(lcApp) << name << "is set, but this build cannot render that artwork yet";
-            return 1;
-        }
-    }
+    if (isSet("PELLO_DMG_BACKGROUND"))
+        return DesignSnapshots::renderDMGBackground(qEnvironmentVariable("PELLO_DMG_BACKGROUND")) ? 0 : 1;
+    if (isSet("PELLO_ICON"))
+        return DesignSnapshots::renderIcon(qEnvironmentVariable("PELLO_ICON")) ? 0 : 1;
     if (isSet("PELLO_SNAPSHOTS"))
         return DesignSnapshots::render(qEnvironmentVariable("PELLO_SNAPSHOTS")) ? 0 : 1;
     return std::nullopt;
@@ -245,6 +243,17 @@ void AppDelegate::buildPanelActions()
         } catch (const std::exception &error) {
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
+    };
+    m_panelActions.openUrl = [](const QUrl &url) { openInBrowser(url); };
+    m_panelActions.permissionGranted = [self](Permission permission) {
+        return self && self->m_services.permissions->isGranted(permission);
+    };
+    m_panelActions.canOpenPermissionSettings = [self](Permission permission) {
+        return self && self->m_services.permissions->canOpenSystemSettings(permission);
+    };
+    m_panelActions.openPermissionSettings = [self](Permission permission) {
+        if (self)
+            self->m_services.permissions->openSystemSettings(permission);
     };
 }
 

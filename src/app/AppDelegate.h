@@ -153,6 +153,8 @@ Q_SIGNALS:
 private:
     std::optional<int> runDeveloperRender();
     void createAccount();
+    // The user's default browser: the sign-in pages and the upgrade page open there. False when it could not.
+    static bool openInBrowser(const QUrl &url);
     void refreshAccount();
     void createConversation();
     void wireAgentRequests();

@@ -153,9 +153,14 @@ void PelloSettings::setKeepHistory(bool on)
 
 QUrl PelloSettings::apiBase() const
 {
+    return apiBaseFor(m_server);
+}
+
+QUrl PelloSettings::apiBaseFor(const QString &server) const
+{
     if (m_apiOverride.isValid())
         return m_apiOverride;
-    return QUrl(QString::fromLatin1(m_server == u"dev" ? pello::build::apiDev : pello::build::apiProd));
+    return QUrl(QString::fromLatin1(server == u"dev" ? pello::build::apiDev : pello::build::apiProd));
 }
 
 void PelloSettings::setLaunchAtLogin(bool on)

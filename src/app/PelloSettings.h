@@ -110,6 +110,8 @@ public:
 
     // Backend origin for the chosen server.
     [[nodiscard]] QUrl apiBase() const;
+    // Backend origin that `server` ("prod" or "dev") would use.
+    Q_INVOKABLE [[nodiscard]] QUrl apiBaseFor(const QString &server) const;
     // A backend chosen at run time (a self-hosted one) replaces the built-in origins for every server value.
     void setApiOverride(QUrl origin) { m_apiOverride = std::move(origin); }
     [[nodiscard]] bool hasApiOverride() const { return m_apiOverride.isValid(); }

@@ -36,6 +36,7 @@ int registerFirstFolder(const QStringList &folders)
             if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0)
                 qCDebug(lcPanel) << "font not registered:" << file;
         }
+        qCDebug(lcPanel).noquote() << "fonts from" << dir.absolutePath();
         return int(files.size());
     }
     qCInfo(lcPanel) << "no font files found; using the system font";

@@ -9,7 +9,11 @@
 namespace {
 QCoro::Task<> announceWhenPlayed(QPointer<PanelModel> model, QCoro::Task<> playing, QString voice)
 {
-    co_await std::move(playing);
+    // A failed sample is announced like a played one: the voice page waits for it to allow the next.
+    try {
+        co_await std::move(playing);
+    } catch (const std::exception &) {
+    }
     if (model)
         emit model->previewFinished(voice);
 }
@@ -50,4 +54,18 @@ void PanelModel::preview(const QString &voice)
         return;
     }
     announceWhenPlayed(QPointer<PanelModel>(this), m_actions.preview(voice), voice);
+}
+
+void PanelModel::openUrl(const QUrl &url)
+{
+    if (m_actions.openUrl && url.isValid())
+        m_actions.openUrl(url);
+}
+
+void PanelModel::setSnapshotMode(bool on)
+{
+    if (m_snapshotMode == on)
+        return;
+    m_snapshotMode = on;
+    emit snapshotModeChanged();
 }

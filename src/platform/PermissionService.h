@@ -17,6 +17,8 @@ public:
     [[nodiscard]] bool isGranted(Permission permission) const { return status(permission) == Status::Authorized; }
     // Asks the system for access where it can prompt; returns whether access is granted now.
     virtual bool request(Permission permission) = 0;
+    // Whether the desktop has a settings page where the user can change this permission.
+    [[nodiscard]] virtual bool canOpenSystemSettings(Permission) const { return false; }
     // Opens the settings page for the permission where the desktop has one.
     virtual bool openSystemSettings(Permission permission) = 0;
 };

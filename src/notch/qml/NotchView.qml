@@ -46,6 +46,9 @@ Item {
             samples: 45
             verticalOffset: 10
             color: Qt.rgba(0, 0, 0, 0.55)
+            // Blurred again only when the shape changes: a software renderer otherwise spends most of every
+            // frame of the open panel (a caret's blink, a scrolled line) on this blur.
+            cached: true
         }
         NotchShape {
             id: shape
@@ -106,8 +109,11 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Row {
                         spacing: 8
-                        // The chat/settings switch joins here with the panel contents.
-                        Item { objectName: "panelSwitchSlot"; width: 0; height: 24 }
+                        PanelSwitch {
+                            objectName: "panelSwitch"
+                            anchors.verticalCenter: parent.verticalCenter
+                            pello: root.pello
+                        }
                         NotchIconButton { glyph: "close"; label: qsTr("Schließen"); onClicked: root.model.closePanel() }
                     }
                 }
@@ -160,11 +166,16 @@ Item {
                     visible: !content.panel && !root.pello.hasNotice
                     model: root.model
                 }
-                // The chat and settings panel goes here.
                 Item {
                     objectName: "panelArea"
                     anchors.fill: parent
                     visible: content.panel
+                    PanelView {
+                        objectName: "panelView"
+                        anchors.fill: parent
+                        panel: root.panel
+                        snapshotMode: root.snapshotMode
+                    }
                 }
             }
         }

@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <optional>
+#include <utility>
+
 #include <X11/Xlib.h>
 // Xlib's macros collide with ordinary C++ names.
 #undef Status
@@ -77,7 +80,8 @@ LoginItem::Status XdgAutostartLoginItem::status() const
 }
 
 namespace {
-// Quoting rules of the desktop entry Exec key.
+// Quoting rules of the desktop entry Exec key, then the file's own escape of a backslash on top: readers
+// undo that one first (GLib refuses "\$" as an unknown escape and drops the whole entry).
 QString quotedExec(const QString &path)
 {
     QString escaped;
@@ -87,6 +91,7 @@ QString quotedExec(const QString &path)
         escaped += c;
     }
     escaped.replace(u"%"_s, u"%%"_s);
+    escaped.replace(u"\\"_s, u"\\\\"_s);
     return u'"' + escaped + u'"';
 }
 } // namespace
@@ -100,9 +105,10 @@ QString XdgAutostartLoginItem::registerItem()
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return file.errorString();
-    const QString entry = u"[Desktop Entry]\nType=Application\nName=Pello\nComment=%2\n"
-                          u"Exec=%1\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"_s
-                              .arg(quotedExec(m_executable), QCoreApplication::translate("LoginItem", "Sprachassistent"));
+    const QString entry = u"[Desktop Entry]\nType=Application\nName=Pello\nComment=%3\n"
+                          u"Exec=%1\nIcon=%2\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"_s
+                              .arg(quotedExec(m_executable), QString::fromLatin1(pello::build::bundleId),
+                                  QCoreApplication::translate("LoginItem", "Sprachassistent"));
     file.write(entry.toUtf8());
     if (!file.commit())
         return file.errorString();
@@ -149,17 +155,33 @@ bool X11PermissionService::request(Permission permission)
     return isGranted(permission);
 }
 
+namespace {
+// The desktop's sound settings: GNOME's panel, else PulseAudio's mixer on its input tab.
+std::optional<std::pair<QString, QStringList>> soundSettingsCommand()
+{
+    if (const QString gnome = QStandardPaths::findExecutable(u"gnome-control-center"_s); !gnome.isEmpty())
+        return std::pair{gnome, QStringList{u"sound"_s}};
+    if (const QString pavucontrol = QStandardPaths::findExecutable(u"pavucontrol"_s); !pavucontrol.isEmpty())
+        return std::pair{pavucontrol, QStringList{u"--tab=4"_s}};
+    return std::nullopt;
+}
+} // namespace
+
+bool X11PermissionService::canOpenSystemSettings(Permission permission) const
+{
+    return permission == Permission::Microphone && soundSettingsCommand().has_value();
+}
+
 bool X11PermissionService::openSystemSettings(Permission permission)
 {
     if (permission != Permission::Microphone)
         return false;
-    // The sound settings are where an input device is chosen or enabled.
-    if (const QString gnome = QStandardPaths::findExecutable(u"gnome-control-center"_s); !gnome.isEmpty())
-        return QProcess::startDetached(gnome, {u"sound"_s});
-    if (const QString pavucontrol = QStandardPaths::findExecutable(u"pavucontrol"_s); !pavucontrol.isEmpty())
-        return QProcess::startDetached(pavucontrol, {u"--tab=4"_s});
-    qCInfo(lcPlatform) << "no sound settings application found";
-    return false;
+    const auto command = soundSettingsCommand();
+    if (!command) {
+        qCInfo(lcPlatform) << "no sound settings application found";
+        return false;
+    }
+    return QProcess::startDetached(command->first, command->second);
 }
 
 } // namespace platform

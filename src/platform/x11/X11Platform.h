@@ -36,6 +36,8 @@ class X11PermissionService : public PermissionService
 public:
     [[nodiscard]] Status status(Permission permission) const override;
     bool request(Permission permission) override;
+    // Only the microphone has one: the sound settings, where an input device is chosen or enabled.
+    [[nodiscard]] bool canOpenSystemSettings(Permission permission) const override;
     bool openSystemSettings(Permission permission) override;
 };
 

@@ -1,0 +1,6 @@
+import Pello
+
+// Gmail's envelope, drawn from shapes in the item's square.
+BrandMark {
+    kind: BrandMark.Gmail
+}
