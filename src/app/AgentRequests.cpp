@@ -3,9 +3,9 @@
 
 #include "AppDelegate.h"
 
-#include "Logging.h"
+#include "base/Logging.h"
 #include "RequestTargets.h"
-#include "agent/AgentProtocol.h"
+#include "base/AgentArguments.h"
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
 #include "computer/ComputerControl.h"
@@ -26,7 +26,7 @@ const QJsonObject unrecognisedReply{{u"ok"_s, false}, {u"error"_s, u"unknown_met
 
 double numberOr0(const QJsonObject &arguments, const QString &key)
 {
-    return AgentProtocol::number(arguments, key).value_or(0.0);
+    return AgentArguments::number(arguments, key).value_or(0.0);
 }
 
 double clamp01(double value)
@@ -101,10 +101,10 @@ void AppDelegate::wirePointing()
 
 QJsonObject AppDelegate::handleUI(const QString &name, const QJsonObject &arguments)
 {
-    const std::optional<QString> label = AgentProtocol::text(arguments, u"label"_s);
+    const std::optional<QString> label = AgentArguments::text(arguments, u"label"_s);
     markActing();
     auto text = [&](const QString &key, const QString &fallback) {
-        return AgentProtocol::text(arguments, key).value_or(fallback);
+        return AgentArguments::text(arguments, key).value_or(fallback);
     };
     auto number = [&](const QString &key) { return numberOr0(arguments, key); };
     // A rectangle in fractions of the screen: the corner clamped onto it, the size to one screen either way.

@@ -64,7 +64,8 @@ public:
         // The settings database; the user's own when empty.
         std::unique_ptr<QSettings> settingsStore;
         std::unique_ptr<platform::ScreenCapture> screenCapture;
-        std::unique_ptr<platform::TextInput> textInput;
+        // Typing for dictations; the computer executor's synthetic input types through it too.
+        std::shared_ptr<platform::TextInput> textInput;
         std::unique_ptr<platform::KeyState> keyState;
         // The computer executor's mouse, keyboard and application launcher.
         std::unique_ptr<platform::SyntheticInput> syntheticInput;
@@ -161,6 +162,8 @@ Q_SIGNALS:
 private:
     std::optional<int> runDeveloperRender();
     void createAccount();
+    // The user's default browser: the sign-in pages and the upgrade page open there. False when it could not.
+    static bool openInBrowser(const QUrl &url);
     void refreshAccount();
     void createConversation();
     void wireAgentRequests();

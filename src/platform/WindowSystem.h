@@ -65,6 +65,8 @@ public:
     void orderFront(QWindow *window);
     // Lets the window take keyboard focus, or not.
     void setAcceptsKeyboard(QWindow *window, bool accepts);
+    // Gives the window the keyboard focus now.
+    virtual void takeFocus(QWindow *window);
     // Mouse input reaches the window only inside `region` (window coordinates); elsewhere it passes through to
     // what is beneath. No region: the whole window takes input.
     virtual void setInputRegion(QWindow *window, const std::optional<QRegion> &region) = 0;

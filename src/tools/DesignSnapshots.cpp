@@ -1,6 +1,9 @@
 #include "DesignSnapshots.h"
 
-#include "app/Logging.h"
+#include "account/AccountClient.h"
+#include "account/TokenStore.h"
+#include "account/WebAuthSession.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "app/QmlModule.h"
@@ -14,11 +17,14 @@
 #include "notch/NotchViewModel.h"
 #include "panel/Fonts.h"
 #include "panel/PanelActions.h"
+#include "panel/PanelModel.h"
+#include "panel/Theme.h"
 
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -60,6 +66,63 @@ QImage renderOne(PelloSettings &settings, const Snapshot &snapshot)
     }
     // Not shown: grabWindow renders the scene offscreen.
     return view.grabWindow();
+}
+
+// The notch opened into its chat panel, with a panel model that has no backend client.
+QImage renderChat(PelloSettings &settings, const std::function<void(PelloState &)> &configure)
+{
+    PelloState state;
+    state.setPanel(PelloPanel::Chat);
+    configure(state);
+    PanelActions actions;
+    PanelModel panel(state, settings, nullptr, actions);
+    NotchViewModel model(state, settings, NotchLayout(sampleNotch), &actions);
+
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    view.setColor(Qt::black);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(NotchGeometry::windowSize(sampleNotch).toSize());
+    view.setInitialProperties({{u"model"_s, QVariant::fromValue(&model)}, {u"panel"_s, QVariant::fromValue(&panel)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/tools/DesignSnapshots.qml"_s));
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << "chat snapshot scene did not load:" << view.errors();
+        return {};
+    }
+    return view.grabWindow();
+}
+
+// "10-chat-empty" and "11-chat": the chat before the first question and with a short conversation.
+bool renderChatSnapshots(PelloSettings &settings, const QString &folder)
+{
+    const auto at = [](int hour, int minute) {
+        return QDateTime(QDate(2025, 3, 4), QTime(hour, minute)).toUTC();
+    };
+    const QList<Snapshot> snapshots = {
+        {u"10-chat-empty"_s, [](PelloState &) {}},
+        {u"11-chat"_s,
+         [at](PelloState &s) {
+             ChatTurn first;
+             first.question = u"Wie lege ich hier eine neue Rechnung an?"_s;
+             first.answer = u"Klick oben links auf „Neu“ und wähle dann „Rechnung“. Ich zeige dir, wo."_s;
+             first.spoken = true;
+             first.date = at(14, 2);
+             ChatTurn second;
+             second.question = u"Und wo trage ich die Steuernummer ein?"_s;
+             second.answer = u"Unter Einstellungen → Firma, ganz unten im Feld „Steuernummer“. Ich habe es dir eingekreist."_s;
+             second.date = at(14, 5);
+             s.setHistory({first, second});
+         }},
+    };
+    bool ok = true;
+    for (const Snapshot &snapshot : snapshots) {
+        const QImage image = renderChat(settings, snapshot.configure);
+        if (image.isNull() || !image.save(QDir(folder).filePath(snapshot.name + u".png"_s), "PNG")) {
+            qCWarning(lcApp) << "snapshot" << snapshot.name << "could not be written";
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // The overlay over the sample desktop of a 1512 × 982 screen: the agent's cursor with its label, its
@@ -163,6 +226,65 @@ QImage renderPins(PelloSettings &settings)
                           {u"pinsFrame"_s, IntegrationPinController::panelFrame(sampleScreen)}},
                          "pins");
 }
+
+// The settings panel as the notch's panel form shows it, drawn still, on each of `pages` in turn: one window
+// for all of them, since every window costs a graphics context.
+QList<QImage> renderSettings(PelloSettings &settings, AccountClient &account, const QList<SettingsPage> &pages)
+{
+    PelloState state;
+    state.setPanel(PelloPanel::Settings);
+    state.setSettingsPage(pages.value(0, SettingsPage::Account));
+    PanelModel panel(state, settings, &account, PanelActions{});
+    panel.setSnapshotMode(true);
+
+    QQuickView view;
+    QmlModule::install(*view.engine());
+    view.setColor(Theme::panel());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(816, 530);
+    view.setInitialProperties({{u"panel"_s, QVariant::fromValue(&panel)}});
+    view.setSource(QUrl(u"qrc:/qt/qml/Pello/panel/qml/SettingsView.qml"_s));
+    QList<QImage> images;
+    if (view.status() != QQuickView::Ready) {
+        qCWarning(lcApp) << "settings snapshot did not load:" << view.errors();
+        return images;
+    }
+    for (SettingsPage page : pages) {
+        state.setSettingsPage(page);
+        images.append(view.grabWindow());
+    }
+    return images;
+}
+
+// "20-settings-account" … "28-settings-about" with the sample account, and the account page signed out.
+bool renderSettingsPages(PelloSettings &settings, const QDir &folder)
+{
+    // Clients that never reach a backend: no token, and a browser that does not open.
+    NoTokenStore tokens;
+    QNetworkAccessManager network;
+    WebAuthSession web([](const QUrl &) { return false; });
+    AccountClient sample(settings, tokens, network, web);
+    sample.useSampleData();
+    AccountClient signedOut(settings, tokens, network, web);
+
+    const QList<SettingsPage> pages(std::begin(SettingsPages::allCases), std::end(SettingsPages::allCases));
+    QStringList names;
+    for (SettingsPage page : pages)
+        names.append(u"2%1-settings-%2"_s.arg(names.size()).arg(SettingsPages::rawValue(page)));
+    names.append(u"29-settings-account-signed-out"_s);
+    const QList<QImage> images =
+        renderSettings(settings, sample, pages) + renderSettings(settings, signedOut, {SettingsPage::Account});
+
+    bool ok = true;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QImage image = images.value(i);
+        if (image.isNull() || !image.save(folder.filePath(names[i] + u".png"_s), "PNG")) {
+            qCWarning(lcApp) << "snapshot" << names[i] << "could not be written";
+            ok = false;
+        }
+    }
+    return ok;
+}
 } // namespace
 
 bool DesignSnapshots::render(const QString &folder)
@@ -209,6 +331,9 @@ bool DesignSnapshots::render(const QString &folder)
             ok = false;
         }
     }
+    ok = renderChatSnapshots(settings, folder) && ok;
+    if (!renderSettingsPages(settings, QDir(folder)))
+        ok = false;
     const QImage overlay = renderOverlay(settings);
     if (overlay.isNull() || !overlay.save(QDir(folder).filePath(u"40-overlay.png"_s), "PNG")) {
         qCWarning(lcApp) << "snapshot 40-overlay could not be written";

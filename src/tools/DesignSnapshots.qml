@@ -6,6 +6,8 @@ Item {
     id: root
     // One of these is set.
     property NotchViewModel model: null
+    // The panel's model, for the snapshots of the open panel.
+    property QtObject panel: null
     property OverlayModel overlay: null
     property WhiteboardModel whiteboard: null
     property PinModel pins: null
@@ -63,6 +65,7 @@ Item {
         active: root.model !== null
         sourceComponent: NotchView {
             model: root.model
+            panel: root.panel
             snapshotMode: true
         }
     }
