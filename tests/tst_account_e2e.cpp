@@ -3,7 +3,7 @@
 #include "account/AccountClient.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
-#include "app/BuildConfig.h"
+#include "base/BuildConfig.h"
 #include "app/PelloSettings.h"
 #include "support/RunTask.h"
 

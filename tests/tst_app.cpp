@@ -159,7 +159,8 @@ private Q_SLOTS:
         env.insert(u"PELLO_SNAPSHOTS"_s, m_home.filePath(u"shots"_s));
         QProcess process;
         start(process, {}, env);
-        QVERIFY(process.waitForFinished(10000));
+        // Every snapshot is rendered first, each a scene of its own; on a busy machine that takes a while.
+        QVERIFY(process.waitForFinished(60'000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     }
 };

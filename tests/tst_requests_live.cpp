@@ -7,6 +7,7 @@
 #include "guidance/ScreenOverlayController.h"
 #include "support/ClickTarget.h"
 #include "support/FakeLoginItem.h"
+#include "support/RunTask.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -93,17 +94,8 @@ private Q_SLOTS:
         agentOptions.server = *m_server;
         agentOptions.room = room;
         QVERIFY(m_agent->start(agentOptions) && m_agent->waitReady());
-        bool connected = false;
-        [](QPointer<AppDelegate> delegate, bool &done) -> QCoro::Task<> {
-            try {
-                co_await delegate->conversation()->voice().ensureConnected();
-            } catch (const std::exception &error) {
-                qWarning() << describeError(error);
-            }
-            done = true;
-        }(m_delegate.get(), connected);
-        QTRY_VERIFY_WITH_TIMEOUT(connected, 20000);
-        QVERIFY(m_delegate->conversation()->voice().agentIdentity().has_value());
+        const QString error = runTask(m_delegate->conversation()->voice().ensureConnected(), 20s);
+        QVERIFY2(m_delegate->conversation()->voice().agentIdentity().has_value(), qPrintable(error));
     }
 
     void cleanup()
