@@ -3,7 +3,7 @@
 #include "agent/DevSession.h"
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/QmlModule.h"
 #include "notch/FloatingWindows.h"

@@ -3,7 +3,7 @@
 #include "account/AccountClient.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/QmlModule.h"
 #include "onboarding/OnboardingController.h"
