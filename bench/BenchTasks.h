@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,28 @@ inline bool finish(QCoro::Task<> task)
         s->first = true;
     }(std::move(task), state);
     return spinUntil([&] { return state->first; }) && state->second;
+}
+
+// Runs a task with a value to its end; none when it failed or took too long.
+template<typename T>
+std::optional<T> result(QCoro::Task<T> task)
+{
+    struct State
+    {
+        bool done = false;
+        std::optional<T> value;
+    };
+    auto state = std::make_shared<State>();
+    [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<> {
+        try {
+            s->value = co_await std::move(t);
+        } catch (const std::exception &) {
+        }
+        s->done = true;
+    }(std::move(task), state);
+    if (!spinUntil([&] { return state->done; }))
+        return std::nullopt;
+    return std::move(state->value);
 }
 
 // Median, 95th percentile and maximum of samples in milliseconds, as counters with that prefix.

@@ -61,14 +61,7 @@ struct Fixture
         const QString code = sink.waitForCode(email);
         if (code.isEmpty() || !finish(client->verifyEmail(email, code)))
             return false;
-        auto read = std::make_shared<std::optional<QString>>();
-        bool done = false;
-        [](Fixture *f, std::shared_ptr<std::optional<QString>> out, bool *flag) -> QCoro::Task<> {
-            *out = co_await f->tokens.token(f->client->tokenKey());
-            *flag = true;
-        }(this, read, &done);
-        bench::spinUntil([&] { return done; });
-        token = read->value_or(QString());
+        token = bench::result(tokens.token(client->tokenKey())).value_or(std::nullopt).value_or(QString());
         return !token.isEmpty();
     }
 };
@@ -99,12 +92,7 @@ static void accountRefresh(benchmark::State &run)
         for (int i = 0; i < calls; ++i) {
             QElapsedTimer timer;
             timer.start();
-            bool done = false;
-            [](KeychainTokenStore *tokens, QString server, bool *flag) -> QCoro::Task<> {
-                co_await tokens->token(server);
-                *flag = true;
-            }(&f.tokens, f.client->tokenKey(), &done);
-            bench::spinUntil([&] { return done; });
+            (void)bench::result(f.tokens.token(f.client->tokenKey()));
             keyring.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         report(run, keyring, "keyring_");

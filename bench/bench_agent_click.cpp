@@ -1,7 +1,7 @@
 // From the agent's "pello.computer.click" to the real click arriving in a window on the test desktop,
 // through the real room, the overlay's cursor and XTest. The cursor's glide is measured apart: one run
 // with the product's glide wait, one with none. Needs the LiveKit server and X display of ./pello bench.
-#include "BenchSupport.h"
+#include "BenchTasks.h"
 #include "LiveKitRig.h"
 #include "agent/VoiceClient.h"
 #include "app/PelloSettings.h"
@@ -82,15 +82,7 @@ void agentToClick(benchmark::State &run, std::chrono::milliseconds glide)
         run.SkipWithError("the scripted agent did not start");
         return;
     }
-    bool connected = false;
-    [](VoiceClient *client, bool *done) -> QCoro::Task<> {
-        try {
-            co_await client->ensureConnected();
-        } catch (...) {
-        }
-        *done = true;
-    }(&voice, &connected);
-    if (!spinUntil([&] { return connected; }) || !voice.agentIdentity()) {
+    if (!bench::finish(voice.ensureConnected()) || !voice.agentIdentity()) {
         run.SkipWithError("no connection to the agent");
         return;
     }

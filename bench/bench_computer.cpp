@@ -1,6 +1,7 @@
 // What the executor spends besides its deliberate waits: finding the desktop entry for "open_app" in an
 // applications folder of 100 or 400 entries (every request reads the folder afresh, so newly installed
 // applications are found), and cutting a text for "type" into pieces at grapheme boundaries.
+#include "base/TextPieces.h"
 #include "computer/ComputerControl.h"
 #include "platform/xdg/XdgAppLauncher.h"
 
@@ -48,7 +49,7 @@ void typingPieces(benchmark::State &run)
 {
     const QString text = u"Grüße aus Köln – Straße ÄÖÜ 👍🏽 👨‍👩‍👧 Café "_s.repeated(25); // ≈ 1000 units
     for (auto _ : run)
-        benchmark::DoNotOptimize(ComputerControl::typingPieces(text));
+        benchmark::DoNotOptimize(TextPieces::pieces(text));
     run.counters["units"] = double(text.size());
 }
 BENCHMARK(typingPieces)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // A screenshot for the agent on the X server of the test desktop (1512 × 982 there): the whole path
 // (capture without our window, cursor, scale to 1440 × 935, JPEG 72), its parts, and ImageMagick's
 // `import -window root` doing the same job as the baseline. Run through scripts/bench-snapshot.sh.
+#include "agent/ScreenshotProvider.h"
 #include "computer/ScreenSnapshot.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/x11/X11ScreenCapture.h"
@@ -64,7 +65,7 @@ void snapshot(benchmark::State &state)
 {
     qint64 bytes = 0;
     for (auto _ : state) {
-        const auto image = QCoro::waitFor(desktop->snapshot.capture(ScreenSnapshot::maxWidth, std::nullopt, {}));
+        const auto image = QCoro::waitFor(desktop->snapshot.capture(ScreenshotProvider::maxWidth, std::nullopt, {}));
         if (!image) {
             state.SkipWithError("capture failed");
             return;

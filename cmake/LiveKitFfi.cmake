@@ -38,9 +38,9 @@ set_target_properties(livekit_ffi PROPERTIES
 # Binaries in the build tree (the app, tests) load it straight from the cache: CMake puts the
 # folder of an imported library into their build run path.
 
-# Installed, it sits in lib/ beside the app's bin/.
-include(GNUInstallDirs)
-install(FILES "${PELLO_LIVEKIT_LIB_DIR}/liblivekit_ffi.so" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pello)
-install(FILES "${PELLO_LIVEKIT_LIB_DIR}/LICENSE.md" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pello
-        RENAME LICENSE-livekit_ffi.md)
-list(APPEND CMAKE_INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}/pello")
+# Installed, it is private to Pello: lib/pello/ beside the app's bin/ (not the multiarch folder, which is
+# for libraries others link), found through the run path relative to the executable.
+install(FILES "${PELLO_LIVEKIT_LIB_DIR}/liblivekit_ffi.so" DESTINATION lib/pello)
+install(FILES "${PELLO_LIVEKIT_LIB_DIR}/LICENSE.md" DESTINATION lib/pello RENAME LICENSE-livekit_ffi.md)
+# Only this folder: the program installs no other library of its own to look for beside it.
+set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib/pello")

@@ -11,6 +11,9 @@ if [ -z "${PELLO_IN_TEST_ENV:-}" ]; then
   export PELLO_TEST_SCREEN=1512x982x24 PELLO_IN_TEST_ENV=1
   exec "$ROOT/scripts/test-env.sh" "$0" "$build" "$settle"
 fi
+# At rest means past the first-run window: this run's home starts with the onboarding done.
+conf="${XDG_CONFIG_HOME:-$HOME/.config}/Tarvo/Pello.conf"
+[ -e "$conf" ] || { mkdir -p "$(dirname "$conf")" && printf '[General]\nonboardingDone=true\n' >"$conf"; }
 # The caches live where a user's would, in this run's home. Each renderer gets its own cache folder, so both see a
 # first launch with empty caches: the OpenGL renderer as before, then the one the program picks here.
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -125,42 +125,30 @@ private Q_SLOTS:
         });
         const QUrl start(u"https://127.0.0.1:1/api/pello/auth/google/start?return=tarvopello://auth"_s);
 
-        auto pending = std::make_shared<std::pair<std::optional<QUrl>, QString>>();
-        auto run = [&web, start](std::shared_ptr<std::pair<std::optional<QUrl>, QString>> out) -> QCoro::Task<> {
-            try {
-                out->first = co_await web.run(start, u"auth"_s);
-            } catch (const std::exception &e) {
-                out->second = describeError(e);
-            }
-        };
-        run(pending);
+        PendingTask<QUrl> pending(web.run(start, u"auth"_s));
         QCOMPARE(opened, QList<QUrl>{start});
         QVERIFY(web.waiting());
         QVERIFY(!web.deliver(QUrl(u"https://evil.example/auth?token=x"_s)));
         QVERIFY(!web.deliver(QUrl(u"tarvopello://integrations"_s)));
         QVERIFY(web.deliver(QUrl(u"tarvopello://auth?token=abc"_s)));
-        QTRY_COMPARE(pending->first, std::optional<QUrl>(QUrl(u"tarvopello://auth?token=abc"_s)));
+        QCOMPARE(pending.wait().first, std::optional<QUrl>(QUrl(u"tarvopello://auth?token=abc"_s)));
         QVERIFY(!web.waiting());
         QVERIFY(!web.deliver(QUrl(u"tarvopello://auth?token=late"_s))); // nothing waits any more
 
-        auto cancelled = std::make_shared<std::pair<std::optional<QUrl>, QString>>();
-        run(cancelled);
+        PendingTask<QUrl> cancelled(web.run(start, u"auth"_s));
         web.cancel();
-        QTRY_COMPARE(cancelled->second, u"Anmeldung abgebrochen."_s);
+        QCOMPARE(cancelled.wait().second, u"Anmeldung abgebrochen."_s);
 
-        auto timedOut = std::make_shared<std::pair<std::optional<QUrl>, QString>>();
         web.setTimeout(50ms);
-        run(timedOut);
-        QTRY_COMPARE(timedOut->second, u"Anmeldung abgebrochen."_s);
+        PendingTask<QUrl> timedOut(web.run(start, u"auth"_s));
+        QCOMPARE(timedOut.wait().second, u"Anmeldung abgebrochen."_s);
 
         web.setTimeout(5s);
-        auto first = std::make_shared<std::pair<std::optional<QUrl>, QString>>();
-        auto second = std::make_shared<std::pair<std::optional<QUrl>, QString>>();
-        run(first);
-        run(second);
-        QTRY_COMPARE(first->second, u"Anmeldung abgebrochen."_s); // replaced by the newer one
+        PendingTask<QUrl> first(web.run(start, u"auth"_s));
+        PendingTask<QUrl> second(web.run(start, u"auth"_s));
+        QCOMPARE(first.wait().second, u"Anmeldung abgebrochen."_s); // replaced by the newer one
         QVERIFY(web.deliver(QUrl(u"tarvopello://auth?token=2"_s)));
-        QTRY_VERIFY(second->first.has_value());
+        QVERIFY(second.wait().first.has_value());
     }
 
     void backendChosenAtRunTime_data()

@@ -3,7 +3,7 @@
 #include "account/AccountClient.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
-#include "app/BuildConfig.h"
+#include "base/BuildConfig.h"
 #include "app/PelloSettings.h"
 #include "support/RunTask.h"
 
@@ -108,6 +108,8 @@ private Q_SLOTS:
         const QString run = m_home.filePath(u"run"_s);
         QDir().mkpath(run);
         QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Past the first-run window, which is not under test here.
+        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u"PELLO_DEV_SESSION"_s);
         env.insert(u"PELLO_API_BASE"_s, m_backend.origin().toString());

@@ -3,9 +3,8 @@
 #include "agent/VoiceClient.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
-#include "support/FakeLoginItem.h"
-#include "support/FakeRoom.h"
 #include "support/RunTask.h"
+#include "support/VoiceClientFixture.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -47,16 +46,11 @@ public:
 } // namespace
 
 // The agent protocol over an in-process room: calls, transcripts, agent state, packets, methods.
-class TestAgentLink : public QObject
+class TestAgentLink : public QObject, VoiceClientFixture
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    FakeLoginItem m_login;
-    std::unique_ptr<PelloState> m_state;
-    std::unique_ptr<PelloSettings> m_settings;
     std::unique_ptr<VoiceClient> m_client;
     FakeScreenshots m_shots;
-    FakeRoom *m_room = nullptr;
 
     void connectAgent()
     {
@@ -80,21 +74,9 @@ class TestAgentLink : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_state = std::make_unique<PelloState>();
-        m_settings = std::make_unique<PelloSettings>(&m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
+        resetLink();
         m_settings->setVoice(u"Christa"_s);
-        QFile session(m_dir.filePath(u"session.json"_s));
-        session.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        session.write("{\"url\":\"ws://127.0.0.1:7880\",\"token\":\"t\"}");
-        session.close();
-        qputenv("PELLO_DEV_SESSION", session.fileName().toUtf8());
-        auto room = std::make_unique<FakeRoom>();
-        m_room = room.get();
-        m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
-        VoiceClient::Timing timing;
-        timing.agentCheckInterval = 1ms;
-        timing.reconnectPause = 1ms;
-        m_client = std::make_unique<VoiceClient>(*m_state, *m_settings, std::move(room), timing);
+        m_client = makeVoiceClient();
         m_shots = FakeScreenshots();
         m_client->setScreenshots(&m_shots);
     }
@@ -367,9 +349,9 @@ private Q_SLOTS:
         QCOMPARE(json(invoke(u"pello.ui.circle"_s, "{}")), (QJsonObject{{u"ok"_s, true}}));
 
         QList<QPair<QString, QJsonObject>> seen;
-        m_client->onUI = [&seen](QString suffix, QJsonObject arguments) -> QCoro::Task<QJsonObject> {
+        m_client->onUI = [&seen](QString suffix, QJsonObject arguments) {
             seen.append({suffix, arguments});
-            co_return QJsonObject{{u"ok"_s, true}, {u"shown"_s, 1}};
+            return readyTask(QJsonObject{{u"ok"_s, true}, {u"shown"_s, 1}});
         };
         QCOMPARE(json(invoke(u"pello.ui.whiteboard.open"_s, "{\"title\":\"Plan\"}")).value(u"shown"_s).toInt(), 1);
         invoke(u"pello.ui.point"_s, "[1,2,3]");

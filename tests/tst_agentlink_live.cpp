@@ -136,20 +136,10 @@ private Q_SLOTS:
         rig::ScriptedAgent::Options options = agentOptions();
         options.joinDelaySeconds = 3;
         QVERIFY(agent.start(options));
-        QString first = u"pending"_s, second = u"pending"_s;
-        bool firstDone = false, secondDone = false;
-        auto call = [](VoiceClient *c, QString &error, bool &done) -> QCoro::Task<> {
-            try {
-                co_await c->ensureConnected();
-                error.clear();
-            } catch (const std::exception &e) {
-                error = describeError(e);
-            }
-            done = true;
-        };
-        call(m_client.get(), first, firstDone);
-        call(m_client.get(), second, secondDone);
-        QTRY_VERIFY_WITH_TIMEOUT(firstDone && secondDone, 20000);
+        PendingTask<bool> firstCall = startTask(m_client->ensureConnected());
+        PendingTask<bool> secondCall = startTask(m_client->ensureConnected());
+        const QString first = firstCall.wait(20s).second;
+        const QString second = secondCall.wait(20s).second;
         QCOMPARE(first, QString());
         QCOMPARE(second, QString());
         QCOMPARE(m_connections, (QList<PelloConnection>{PelloConnection::Kind::Connecting, PelloConnection::Kind::Online}));
@@ -285,9 +275,9 @@ private Q_SLOTS:
         QCOMPARE(json(reply->value(u"response"_s).toString()), (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"unsupported"_s}}));
 
         QList<QPair<QString, QJsonObject>> seen;
-        m_client->onUI = [&seen](QString suffix, QJsonObject arguments) -> QCoro::Task<QJsonObject> {
+        m_client->onUI = [&seen](QString suffix, QJsonObject arguments) {
             seen.append({suffix, arguments});
-            co_return QJsonObject{{u"ok"_s, true}};
+            return readyTask(QJsonObject{{u"ok"_s, true}});
         };
         reply = agent.performRpc(u"user"_s, u"pello.ui.whiteboard.open"_s, u"[1,2]"_s);
         QCOMPARE(json(reply->value(u"response"_s).toString()), (QJsonObject{{u"ok"_s, true}}));

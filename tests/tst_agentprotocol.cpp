@@ -1,4 +1,5 @@
 #include "agent/AgentProtocol.h"
+#include "base/AgentArguments.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -8,6 +9,7 @@
 
 using namespace Qt::StringLiterals;
 namespace P = AgentProtocol;
+namespace A = AgentArguments;
 
 // The formats exchanged with the agent, including what malformed input turns into.
 class TestAgentProtocol : public QObject
@@ -29,7 +31,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, payload);
         QFETCH(QJsonObject, expected);
-        QCOMPARE(P::arguments(payload), expected);
+        QCOMPARE(A::arguments(payload), expected);
     }
 
     void argumentValues_data()
@@ -54,22 +56,22 @@ private Q_SLOTS:
         QFETCH(QByteArray, payload);
         QFETCH(std::optional<double>, number);
         QFETCH(std::optional<QString>, text);
-        const QJsonObject arguments = P::arguments(payload);
-        QCOMPARE(P::number(arguments, u"v"_s), number);
-        QCOMPARE(P::text(arguments, u"v"_s), text);
+        const QJsonObject arguments = A::arguments(payload);
+        QCOMPARE(A::number(arguments, u"v"_s), number);
+        QCOMPARE(A::text(arguments, u"v"_s), text);
     }
 
     void payloadsAreValidJson()
     {
-        const QJsonObject settings = P::arguments(P::settingsPayload(u"Jenny"_s, u"en"_s, 1.25).toUtf8());
+        const QJsonObject settings = A::arguments(P::settingsPayload(u"Jenny"_s, u"en"_s, 1.25).toUtf8());
         QCOMPARE(settings, (QJsonObject{{u"voice"_s, u"Jenny"_s}, {u"language"_s, u"en"_s}, {u"speakingRate"_s, 1.25}}));
         // Ordinary values read exactly as before.
-        QCOMPARE(P::arguments(P::previewPayload(u"Christa"_s, u"de"_s).toUtf8()),
+        QCOMPARE(A::arguments(P::previewPayload(u"Christa"_s, u"de"_s).toUtf8()),
                  (QJsonObject{{u"voice"_s, u"Christa"_s}, {u"language"_s, u"de"_s}}));
         QCOMPARE(P::tourPayload(u"de"_s), u"{\"language\":\"de\"}"_s);
         // A quote or backslash in a name cannot break the payload.
         const QString odd = u"Dr. \"Q\" \\ Ünal"_s;
-        QCOMPARE(P::arguments(P::previewPayload(odd, u"de"_s).toUtf8()).value(u"voice"_s).toString(), odd);
+        QCOMPARE(A::arguments(P::previewPayload(odd, u"de"_s).toUtf8()).value(u"voice"_s).toString(), odd);
     }
 
     void dictationText_data()

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,8 @@ private Q_SLOTS:
             QSKIP("needs an X display and xdotool");
         QDir().mkpath(m_home.filePath(u"run"_s));
         QFile::setPermissions(m_home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Past the first-run window, which is not under test here.
+        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
     }
 
     void secondStartDoesNotRunTwice()
@@ -156,7 +159,8 @@ private Q_SLOTS:
         env.insert(u"PELLO_SNAPSHOTS"_s, m_home.filePath(u"shots"_s));
         QProcess process;
         start(process, {}, env);
-        QVERIFY(process.waitForFinished(10000));
+        // Every snapshot is rendered first, each a scene of its own; on a busy machine that takes a while.
+        QVERIFY(process.waitForFinished(60'000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     }
 };

@@ -1,8 +1,10 @@
 // The computer action executor against a recording overlay, input and launcher: what each action posts,
 // in which order, its reply, and the stop switch. Waits are recorded instead of waited.
+#include "base/TextPieces.h"
 #include "computer/ComputerControl.h"
 #include "guidance/CursorOverlay.h"
 #include "platform/KeyState.h"
+#include "platform/Keys.h"
 #include "platform/PermissionService.h"
 #include "platform/xdg/XdgAppLauncher.h"
 
@@ -498,18 +500,18 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, code);
-        QCOMPARE(ComputerControl::keyCode(name), std::optional<quint16>(quint16(code)));
-        QCOMPARE(ComputerControl::keyNameCount(), 76);
-        QVERIFY(!ComputerControl::keyCode(u"f13"_s));
+        QCOMPARE(platform::keyCodeNamed(name), std::optional<quint16>(quint16(code)));
+        QCOMPARE(platform::keyNameCount(), 76);
+        QVERIFY(!platform::keyCodeNamed(u"f13"_s));
     }
 
     // A cluster longer than a piece is cut between code points, never inside a surrogate pair.
     void longClusterPieces()
     {
         const QString marks = u"e"_s + QString(30, QChar(0x0301));
-        QCOMPARE(ComputerControl::typingPieces(marks), (QStringList{marks.first(20), marks.sliced(20)}));
+        QCOMPARE(TextPieces::pieces(marks), (QStringList{marks.first(20), marks.sliced(20)}));
         const QString flags = u"x"_s + QString(u"🏴󠁧󠁢󠁳󠁣󠁴󠁿"_s).repeated(2); // 14 units each, tag sequences
-        const QStringList pieces = ComputerControl::typingPieces(flags);
+        const QStringList pieces = TextPieces::pieces(flags);
         QCOMPARE(pieces.join(QString()), flags);
         for (const QString &piece : pieces) {
             QVERIFY(piece.size() <= 20);

@@ -5,8 +5,8 @@
 #include "conversation/ChatArchive.h"
 #include "conversation/Conversation.h"
 #include "platform/PermissionService.h"
-#include "support/FakeLoginItem.h"
-#include "support/FakeRoom.h"
+#include "support/RunTask.h"
+#include "support/VoiceClientFixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -88,20 +88,15 @@ public:
 } // namespace
 
 // The user's side of turns, dictations and typed questions over an in-process room.
-class TestConversation : public QObject
+class TestConversation : public QObject, VoiceClientFixture
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    FakeLoginItem m_login;
-    std::unique_ptr<PelloState> m_state;
-    std::unique_ptr<PelloSettings> m_settings;
     FakePermissions m_permissions;
     FakeSounds m_sounds;
     FakeDictation m_dictation;
     FakeOverlay m_overlay;
     FakeComputer m_computer;
     std::unique_ptr<Conversation> m_conversation;
-    FakeRoom *m_room = nullptr;
 
     QString historyPath() const { return m_dir.filePath(u"chat.json"_s); }
     QStringList rpcMethods() const
@@ -115,35 +110,19 @@ class TestConversation : public QObject
     // The agent is present, so cancel and stop calls reach it.
     void connectFirst()
     {
-        bool done = false;
-        [](VoiceClient &voice, bool &finished) -> QCoro::Task<> {
-            co_await voice.ensureConnected();
-            finished = true;
-        }(m_conversation->voice(), done);
-        QTRY_VERIFY(done);
+        QCOMPARE(runTask(m_conversation->voice().ensureConnected()), QString());
         m_room->calls.clear();
     }
     void setUp(bool freshHistory)
     {
         if (freshHistory)
             QFile::remove(historyPath());
-        m_state = std::make_unique<PelloState>();
-        m_settings = std::make_unique<PelloSettings>(&m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
+        resetLink();
         m_settings->setPlaySounds(true);
         m_settings->setKeepHistory(true);
-        QFile session(m_dir.filePath(u"session.json"_s));
-        session.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        session.write("{\"url\":\"ws://127.0.0.1:7880\",\"token\":\"t\"}");
-        session.close();
-        qputenv("PELLO_DEV_SESSION", session.fileName().toUtf8());
-        auto room = std::make_unique<FakeRoom>();
-        m_room = room.get();
-        m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
-        VoiceClient::Timing timing;
-        timing.agentCheckInterval = 1ms;
+        VoiceClient::Timing timing = quickTiming();
         timing.agentChecks = 5;
-        timing.reconnectPause = 1ms;
-        auto voice = std::make_unique<VoiceClient>(*m_state, *m_settings, std::move(room), timing);
+        auto voice = makeVoiceClient(timing);
         m_permissions = FakePermissions();
         m_sounds = FakeSounds();
         m_dictation = FakeDictation();
@@ -427,6 +406,34 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(historyPath()));
         QCOMPARE(ChatArchive::load(true, historyPath()).first().spoken, false);
         QVERIFY(!rpcMethods().contains(u"pello.turn.start"_s));
+    }
+
+    // The answer streams in after the question was delivered and saved; once the agent is done it reaches
+    // the file too, and so do words that arrive after that. A turn stopped before it was delivered is not
+    // written on the way.
+    void lateAnswerSavedWhenTheAgentIsDone()
+    {
+        m_conversation->ask(u"Was kostet das?"_s);
+        QTRY_VERIFY(QFile::exists(historyPath()));
+        QTRY_COMPARE(m_room->sentTexts.size(), 1);
+        QList<ChatTurn> history = m_state->history();
+        history.last().answer = u"Zwölf Euro."_s;
+        m_state->setHistory(history);
+        m_state->setPhase(Phase::Speaking);
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, QString());
+        m_state->setPhase(Phase::Idle);
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, u"Zwölf Euro."_s);
+        // The last words may come after the agent said it is done.
+        history.last().answer = u"Zwölf Euro, mit Versand."_s;
+        m_state->setHistory(history);
+        QCOMPARE(ChatArchive::load(true, historyPath()).first().answer, u"Zwölf Euro, mit Versand."_s);
+
+        history.append(ChatTurn{});
+        history.last().question = u"Noch was?"_s;
+        m_state->setHistory(history);
+        m_state->setPhase(Phase::Thinking);
+        m_state->setPhase(Phase::Idle);
+        QCOMPARE(ChatArchive::load(true, historyPath()).size(), 1);
     }
 
     void historyLoadedAtStartAndKeepingSwitch()

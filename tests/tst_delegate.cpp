@@ -1,10 +1,11 @@
 #include "app/AppDelegate.h"
-#include "app/BuildConfig.h"
+#include "base/BuildConfig.h"
 #include "app/QmlModule.h"
 #include "panel/Fonts.h"
 #include "platform/null/NullPlatform.h"
 #include "conversation/Conversation.h"
 #include "support/HeadlessServices.h"
+#include "tools/DesignSnapshots.h"
 
 #include <QFontDatabase>
 #include <QQmlComponent>
@@ -58,6 +59,44 @@ private Q_SLOTS:
         QSignalSpy glow(delegate.get(), &AppDelegate::glowUpdated);
         QCOMPARE(delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Exit);
         QCOMPARE(glow.count(), 0); // nothing after the render step ran
+    }
+
+    // The artwork switches write their PNG and end the launch: the icon 1024 square with its artwork inside
+    // a transparent margin, the installer artwork 640 × 400 at scale 2, opaque.
+    void artworkRenders_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("transparentCorner");
+        QTest::newRow("icon") << QByteArray("PELLO_ICON") << QSize(1024, 1024) << true;
+        QTest::newRow("installer") << QByteArray("PELLO_DMG_BACKGROUND") << QSize(1280, 800) << false;
+    }
+
+    void artworkRenders()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QSize, size);
+        QFETCH(bool, transparentCorner);
+        const QString path = m_dir.filePath(QString::fromLatin1(variable) + u".png"_s);
+        qputenv(variable.constData(), path.toLocal8Bit());
+        auto delegate = makeDelegate();
+        QCOMPARE(delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Exit);
+        QCOMPARE(delegate->exitCode(), 0);
+        const QImage image(path);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(qAlpha(image.pixel(4, 4)) == 0, transparentCorner);
+        QCOMPARE(qAlpha(image.pixel(size.width() / 2, size.height() / 2)), 255);
+        if (transparentCorner) // the artwork's tile starts 100 in
+            QCOMPARE(qAlpha(image.pixel(512, 110)), 255);
+    }
+
+    // A render that cannot write its file fails the launch instead of pretending.
+    void artworkUnwritable()
+    {
+        qputenv("PELLO_ICON", m_dir.filePath(u"missing/folder/icon.png"_s).toLocal8Bit());
+        auto delegate = makeDelegate();
+        QCOMPARE(delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Exit);
+        QCOMPARE(delegate->exitCode(), 1);
     }
 
     // The debounced push: a burst of edits is one update, carrying the values of when it fires.
@@ -188,9 +227,14 @@ private Q_SLOTS:
         using E = AppDelegate::EscapeAction;
 
         QCOMPARE(delegate->handleEscape(), E::None);
+        QVERIFY(!delegate->whiteboardController()); // made on first use only
+        delegate->handleUI(u"whiteboard.open"_s, {});
         state.setPanel(PelloPanel::Chat);
         state.setNotice(PelloNotice{u"Hinweis"_s, u"Text"_s});
         state.setPhase(PelloPhase::Kind::Speaking);
+        QCOMPARE(delegate->handleEscape(), E::CloseWhiteboard);
+        QVERIFY(!delegate->whiteboard().isOpen());
+        QVERIFY(state.panel());
         QCOMPARE(delegate->handleEscape(), E::ClosePanel);
         QVERIFY(state.notice());
         QCOMPARE(delegate->handleEscape(), E::ClearNotice);

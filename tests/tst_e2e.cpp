@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSettings>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -98,6 +99,8 @@ class TestEndToEnd : public QObject
         QDir().mkpath(run);
         QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+        // Past the first-run window, which is not under test here.
+        QSettings(pello.home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"PELLO_DEV_SESSION"_s, session);
         env.insert(u"XDG_RUNTIME_DIR"_s, run);
@@ -402,6 +405,121 @@ private Q_SLOTS:
         QVERIFY(pello.process.waitForFinished(10'000));
         QCOMPARE(pello.process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(!buttonDown(), qPrintable(pello.log()));
+    }
+
+    // A typed question from the chat panel, as a user asks it: the notch's menu opens the panel with the
+    // composer ready for the keyboard; Return sends the question as a typed turn (a screenshot
+    // first, then the text on "lk.chat"); the question shows with the typing row while the agent thinks, and
+    // the agent's streamed answer shows in the panel and lands in the history file.
+    void typedQuestionFromTheChatPanel()
+    {
+        const QString room = newRoom();
+        rig::ScriptedAgent agent;
+        QVERIFY(startAgent(agent, room));
+        Pello pello;
+        startPello(pello, room);
+        if (QTest::currentTestFailed())
+            return;
+
+        // A right click on the notch opens its menu under the pointer: 5 of padding, then "Chat", 26 high.
+        // Choosing it grows the panel open (860 × 584 at the top centre), which takes the keyboard. The menu
+        // loads on its first use, which can take a while on a busy machine: try again if a click was early.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int centre = screen.x() + screen.width() / 2;
+        const int chatEntry = 8 + 5 + 13;
+        const auto panelOpen = [&] { return grabScreen().pixelColor(centre - 405, 300) == QColor(Qt::black); };
+        for (int attempt = 0; attempt < 3 && !panelOpen(); ++attempt) {
+            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
+            if (!QTest::qWaitFor([&] { return grabScreen().pixelColor(centre + 150, chatEntry) == QColor(9, 9, 12); },
+                                 10'000))
+                continue;
+            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre + 60), QString::number(chatEntry)}));
+            QTest::qWait(150); // the entry lights up under the pointer
+            QVERIFY(xdotool({u"click"_s, u"1"_s}));
+            (void)QTest::qWaitFor(panelOpen, 4000);
+        }
+        QVERIFY2(panelOpen(), qPrintable(pello.log()));
+        QTest::qWait(300);
+
+        // The messages above the composer.
+        const QRect messages(centre - 400, 50, 800, 400);
+        const QString question = u"Wo finde ich die Steuernummer?"_s;
+        QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, question}));
+        QVERIFY(xdotool({u"key"_s, u"Return"_s}));
+
+        const auto chat = agent.waitFor(u"text_stream"_s, [](const QJsonObject &e) {
+            return e.value(u"topic"_s).toString() == u"lk.chat"_s;
+        });
+        QVERIFY2(chat, qPrintable(pello.log()));
+        QCOMPARE(chat->value(u"text"_s).toString(), question);
+        QCOMPARE(chat->value(u"sender"_s).toString(), u"user"_s);
+        const auto screenshot = agent.waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
+            return e.value(u"topic"_s).toString() == u"pello.screen"_s;
+        });
+        QVERIFY2(screenshot, qPrintable(pello.log()));
+        QVERIFY2(screenshot->value(u"arrival"_s).toInt() < chat->value(u"arrival"_s).toInt(),
+                 "the screenshot reaches the agent before the question");
+
+        const auto agentState = [&agent](const QString &value) {
+            const auto done = agent.setAttributes({{u"lk.agent.state"_s, value}});
+            return done && done->value(u"ok"_s).toBool();
+        };
+        // Thinking: the question in the list, in white at 75 %, and the typing row in the soft blue; no
+        // near-white text yet (the answer's colour).
+        QVERIFY(agentState(u"thinking"_s));
+        QImage asked;
+        const auto count = [](const QImage &image, const QRect &area, const std::function<bool(QColor)> &match) {
+            qsizetype n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += match(image.pixelColor(x, y));
+            return n;
+        };
+        const auto nearWhite = [](QColor c) { return std::min({c.red(), c.green(), c.blue()}) > 225; };
+        const auto questionGrey = [](QColor c) {
+            return std::abs(c.red() - c.green()) < 6 && std::abs(c.green() - c.blue()) < 6 && c.red() > 170
+                   && c.red() < 205;
+        };
+        const auto softBlue = [](QColor c) { return c.blue() > 230 && c.red() > 45 && c.red() < 80 && c.green() > 120 && c.green() < 160; };
+        QVERIFY2(QTest::qWaitFor([&] {
+                     asked = grabScreen();
+                     return count(asked, messages, questionGrey) > 40 && count(asked, messages, softBlue) > 5;
+                 }, 10'000),
+                 qPrintable(pello.log()));
+        QCOMPARE(count(asked, messages, nearWhite), 0);
+
+        const QString answer = u"Unter Einstellungen, Firma, ganz unten im Feld Steuernummer."_s;
+        QVERIFY(agentState(u"speaking"_s));
+        const auto sent = agent.sendText(u"lk.transcription"_s,
+                                         {u"Unter Einstellungen, "_s, u"Firma, ganz unten "_s, u"im Feld Steuernummer."_s},
+                                         {{u"lk.segment_id"_s, u"chat-1"_s}, {u"lk.transcription_final"_s, u"true"_s}}, 80);
+        QVERIFY(sent && sent->value(u"ok"_s).toBool());
+        QVERIFY(agentState(u"idle"_s));
+
+        // The answer on screen, in the primary white.
+        QImage answered;
+        const bool shown = QTest::qWaitFor([&] {
+            answered = grabScreen();
+            return count(answered, messages, nearWhite) > 40;
+        }, 10'000);
+        // Kept beside the test's output for a look at the panel.
+        answered.save(u"tst_e2e-chat.png"_s);
+        QVERIFY2(shown, qPrintable(u"%1 near-white pixels (screen in tst_e2e-chat.png)\n"_s.arg(count(answered, messages, nearWhite))
+                                   + pello.log()));
+
+        // The turn in the history file, answer included, once the agent is done.
+        std::optional<QJsonArray> history;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     history = readHistory(pello.chatPath());
+                     return history && history->size() == 1
+                            && history->first().toObject().value(u"answer"_s).toString() == answer;
+                 }, 10'000),
+                 qPrintable(pello.log() + u"\nhistory: "_s
+                            + QString::fromUtf8(history ? QJsonDocument(*history).toJson() : "none")));
+        const QJsonObject turn = history->first().toObject();
+        QCOMPARE(turn.value(u"question"_s).toString(), question);
+        QCOMPARE(turn.value(u"spoken"_s).toBool(), false);
+        QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));
     }
 
     // Control alone dictates: the words the agent returns at the end are typed into the focused field.

@@ -1,5 +1,6 @@
 #include "input/PushToTalkSampler.h"
 #include "platform/x11/X11KeyState.h"
+#include "platform/x11/X11Keys.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -64,6 +65,16 @@ private Q_SLOTS:
         QCOMPARE(pressed, dictates);
         xdotool({u"keyup"_s, u"ctrl"_s});
         QTRY_VERIFY(sampler.isResting());
+    }
+
+    // The table names keysyms by their X names; a misspelt one would leave its key unread and unpressable.
+    void everyKeyHasItsKeysyms()
+    {
+        for (const Key &key : keyTable) {
+            const std::array<x11::Keysym, 2> keysyms = x11::keysymsOf(key.code);
+            for (std::size_t i = 0; i < 2; ++i)
+                QVERIFY2((keysyms[i] != 0) == (key.keysyms[i] != nullptr), key.keysyms[i] ? key.keysyms[i] : "");
+        }
     }
 
     void factoryPicksX11()

@@ -276,31 +276,32 @@ private Q_SLOTS:
             QStringList chunks;
             QString all;
         };
-        QList<Received> received;
-        m->room->registerTextStreamHandler(u"lk.transcription"_s, [&received](std::shared_ptr<lk::TextStreamReader> r) {
-            [](std::shared_ptr<lk::TextStreamReader> reader, QList<Received> *out) -> QCoro::Task<> {
+        // Shared with the readers, which may still be reading when the test ends.
+        const auto received = std::make_shared<QList<Received>>();
+        m->room->registerTextStreamHandler(u"lk.transcription"_s, [received](std::shared_ptr<lk::TextStreamReader> r) {
+            [](std::shared_ptr<lk::TextStreamReader> reader, std::shared_ptr<QList<Received>> out) -> QCoro::Task<> {
                 Received got{reader->info(), {}, {}};
                 if (got.info.attributes.value(u"read"_s) == u"all"_s)
                     got.all = co_await reader->readAll();
                 else
                     co_await reader->readIncremental([&got](const QString &chunk) { got.chunks << chunk; });
                 out->append(got);
-            }(r, &received);
+            }(r, received);
         });
         m->connect();
 
         const QStringList chunks{u"Hal"_s, u"lo, "_s, u"Wélt 👋"_s};
         QVERIFY(m->agent.sendText(u"lk.transcription"_s, chunks, {{u"lk.segment_id"_s, u"s1"_s}}, 20)
                     ->value(u"ok"_s).toBool());
-        QTRY_COMPARE(received.size(), 1);
-        QCOMPARE(received[0].chunks, chunks);
-        QCOMPARE(received[0].info.topic, u"lk.transcription"_s);
-        QCOMPARE(received[0].info.senderIdentity, u"agent"_s);
-        QCOMPARE(received[0].info.attributes.value(u"lk.segment_id"_s), u"s1"_s);
+        QTRY_COMPARE(received->size(), 1);
+        QCOMPARE((*received)[0].chunks, chunks);
+        QCOMPARE((*received)[0].info.topic, u"lk.transcription"_s);
+        QCOMPARE((*received)[0].info.senderIdentity, u"agent"_s);
+        QCOMPARE((*received)[0].info.attributes.value(u"lk.segment_id"_s), u"s1"_s);
 
         QVERIFY(m->agent.sendText(u"lk.transcription"_s, chunks, {{u"read"_s, u"all"_s}})->value(u"ok"_s).toBool());
-        QTRY_COMPARE(received.size(), 2);
-        QCOMPARE(received[1].all, chunks.join(QString()));
+        QTRY_COMPARE(received->size(), 2);
+        QCOMPARE((*received)[1].all, chunks.join(QString()));
 
         sync(m->room->sendText(u"Wie spät ist es?"_s, u"lk.chat"_s));
         const auto text = m->agent.waitFor(u"text_stream"_s);
@@ -469,6 +470,32 @@ private Q_SLOTS:
         connecting->connect(m->server.url, m->token());
         connecting.reset();
         QTest::qWait(1000);
+    }
+
+    // A server that restarts loses the room; the library joins it again, and the microphone that was on is
+    // on there again: once, and switching it off takes it away.
+    void microphoneRepublishedAfterReconnect()
+    {
+        rig::LiveKitServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        Meeting m;
+        m.server = server.info();
+        QVERIFY(m.startAgent());
+        m.connect();
+        QVERIFY(sync(m.room->setMicrophoneEnabled(true)));
+        QTRY_COMPARE_WITH_TIMEOUT(microphoneTracks(m.agent, userIdentity), 1, 10000);
+
+        server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(m.room->connectionState(), lk::ConnectionState::Reconnecting, 5000);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(m.room->connectionState(), lk::ConnectionState::Connected, 30000);
+        // The agent lost the room as well and joins it again by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(microphoneTracks(m.agent, userIdentity), 1, 20000);
+        QTest::qWait(1000); // a second publication would show up now
+        QCOMPARE(microphoneTracks(m.agent, userIdentity), 1);
+
+        QVERIFY(!sync(m.room->setMicrophoneEnabled(false)));
+        QTRY_COMPARE_WITH_TIMEOUT(microphoneTracks(m.agent, userIdentity), 0, 5000);
     }
 
     // A server that vanishes ends the session: `disconnected` and state Disconnected.

@@ -1,5 +1,6 @@
 // Live typing of a dictation by grapheme difference, and the clipboard fallback, against a recording
 // stand-in for synthetic input.
+#include "base/TextPieces.h"
 #include "conversation/LiveTyper.h"
 #include "conversation/TextInserter.h"
 #include "platform/TextInput.h"
@@ -58,7 +59,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, count);
-        const QStringList clusters = LiveTyper::graphemes(text);
+        const QStringList clusters = TextPieces::graphemes(text);
         QCOMPARE(clusters.size(), count);
         QCOMPARE(clusters.join(QString()), text);
     }
@@ -100,7 +101,7 @@ private slots:
             input.calls.clear();
             typer.show(after);
             QCOMPARE(input.calls, backspace == LiveTyper::Backspace::perCluster ? clusterCalls : calls);
-            QCOMPARE(typer.typed(), LiveTyper::graphemes(after));
+            QCOMPARE(typer.typed(), TextPieces::graphemes(after));
         }
     }
 
@@ -138,7 +139,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QList<int>, sizes);
-        const QStringList pieces = LiveTyper::pieces(text);
+        const QStringList pieces = TextPieces::pieces(text);
         QList<int> actual;
         for (const QString &piece : pieces) {
             actual.append(int(piece.size()));
@@ -158,7 +159,7 @@ private slots:
         input.calls.clear();
         typer.show(u"Hallo Welt"_s);
         QVERIFY(input.calls.isEmpty());
-        QCOMPARE(typer.typed(), LiveTyper::graphemes(u"Hallo"_s));
+        QCOMPARE(typer.typed(), TextPieces::graphemes(u"Hallo"_s));
     }
 
     void resetTypesFromScratch()

@@ -155,6 +155,33 @@ private Q_SLOTS:
         }
     }
 
+    // The chat panel: the panel form, the invitation's large title before the first question, and the
+    // conversation's "PELLO" labels in the soft blue once there is one.
+    void chatPanel_data()
+    {
+        QTest::addColumn<bool>("conversation");
+        QTest::newRow("10-chat-empty") << false;
+        QTest::newRow("11-chat") << true;
+    }
+    void chatPanel()
+    {
+        QFETCH(bool, conversation);
+        const QImage image = load(QString::fromLatin1(QTest::currentDataTag())).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        const int topRadius = 16, bottomRadius = 30;
+        const QSize form(860, notchHeight + 560);
+        const int row = (topRadius + form.height() - bottomRadius) / 2;
+        QVERIFY2(qAbs(sideToSide(image, row) - (form.width() - 2 * topRadius)) <= 1,
+                 qPrintable(u"width %1"_s.arg(sideToSide(image, row))));
+        QVERIFY2(qAbs(height(image) - form.height()) <= 1, qPrintable(u"height %1"_s.arg(height(image))));
+
+        // The content between the top row and the composer.
+        const QRect messages(centre - 400, notchHeight + 14, 800, 440);
+        const Inks inside = inks(image, messages);
+        QCOMPARE(inside.blueSoft > 5, conversation);
+        QVERIFY2(inside.white > 200, "text in the primary white: the title or the answers");
+    }
+
     // No two states render alike, the two ears included (the logo breathes while listening and blinks while
     // thinking).
     void statesDiffer()
@@ -167,6 +194,37 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < images.size(); ++i)
             for (qsizetype j = i + 1; j < images.size(); ++j)
                 QVERIFY2(images[i] != images[j], qPrintable(names[i] + u" = "_s + names[j]));
+    }
+
+    // Each settings snapshot shows its own page: the blue bar beside that page's row of the navigation; the
+    // signed-out account page holds the sign-in form with its white Google button.
+    void settingsPages_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("signInForm");
+        const QStringList pages = {u"account"_s, u"voice"_s,   u"talking"_s, u"interface"_s, u"integrations"_s,
+                                   u"tasks"_s,   u"permissions"_s, u"privacy"_s, u"about"_s};
+        for (int i = 0; i < pages.size(); ++i)
+            QTest::newRow(qPrintable(u"2%1-settings-%2"_s.arg(i).arg(pages[i]))) << i << false;
+        QTest::newRow("29-settings-account-signed-out") << 0 << true;
+    }
+    void settingsPages()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, signInForm);
+        const QImage image = load(QString::fromLatin1(QTest::currentDataTag())).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(816, 530));
+        // The bar: 2 × 16 in theme blue at the left edge, centred on the row (8 down, rows 31 high, 1 apart).
+        QList<int> bar;
+        for (int y = 0; y < image.height(); ++y)
+            if (inks(image, QRect(0, y, 2, 1)).blue == 2)
+                bar.append(y);
+        QCOMPARE(bar.size(), 16);
+        // Its top at a half point lands on a whole pixel.
+        QVERIFY(qAbs((bar.first() + bar.last() + 1) / 2.0 - (8 + row * 32 + 15.5)) <= 0.5);
+        // A white area of the Google button's size (about 380 × 36) only on the form.
+        QCOMPARE(inks(image, QRect(170, 0, 646, 530)).white > 8000, signInForm);
     }
 };
 

@@ -46,6 +46,42 @@ QString notBlack(const QImage &image)
 }
 } // namespace
 
+// Where the X server has a window, whatever the window manager did with it: its client area in root
+// coordinates.
+QRect placed(const QWindow *window)
+{
+    QProcess xdotool;
+    xdotool.start(u"xdotool"_s, {u"getwindowgeometry"_s, QString::number(window->winId())});
+    xdotool.waitForFinished(5000);
+    const QString out = QString::fromUtf8(xdotool.readAllStandardOutput());
+    const QString position = out.section(u"Position: "_s, 1).section(u' ', 0, 0);
+    const QString size = out.section(u"Geometry: "_s, 1).section(u'\n', 0, 0).trimmed();
+    return {position.section(u',', 0, 0).toInt(), position.section(u',', 1, 1).toInt(),
+            size.section(u'x', 0, 0).toInt(), size.section(u'x', 1, 1).toInt()};
+}
+
+// The window states the window manager keeps for the window (a task list reads them).
+QString windowStates(const QWindow *window)
+{
+    QProcess xprop;
+    xprop.start(u"xprop"_s, {u"-id"_s, QString::number(window->winId()), u"_NET_WM_STATE"_s});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+// The active window as the window manager has it, or without one the window with the keyboard focus.
+quintptr activeWindow()
+{
+    for (const QString &query : {u"getactivewindow"_s, u"getwindowfocus"_s}) {
+        QProcess xdotool;
+        xdotool.start(u"xdotool"_s, {query});
+        xdotool.waitForFinished(5000);
+        if (const quintptr window = xdotool.readAllStandardOutput().trimmed().toULongLong(); window > 1)
+            return window;
+    }
+    return 0;
+}
+
 // The notch window on the test desktop: click-through, hover and focus, driven by xdotool.
 class TestNotchWindow : public QObject
 {
@@ -78,9 +114,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(notch.window()));
         QVERIFY(system->ownWindows().nativeIds().contains(notch.window()->winId()));
         const QRectF frame = notch.windowFrame();
-        // No top panel on the test desktop: the assumed notch is 190 x 24.
-        QCOMPARE(notch.layout().notch(), QSizeF(190, 24));
-        QCOMPARE(frame, QRectF(screen.frame.x() + (screen.frame.width() - 980) / 2.0, 0, 980, 644));
+        // The assumed notch is 190 wide and as high as a top panel, at least 24 (the bare desktop has none).
+        QCOMPARE(notch.layout().notch(), QSizeF(190, std::max(24, screen.availableFrame.top() - screen.frame.top())));
+        QCOMPARE(frame.topLeft(), QPointF(screen.frame.x() + (screen.frame.width() - 980) / 2.0, screen.frame.y()));
+        QCOMPARE(frame.width(), 980.0);
 
         // An empty part of the large window passes the click to the window beneath.
         QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s}));
@@ -144,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(notch.window()));
         // Inside the closed shape, clear of its antialiased outline.
         const QRect inside = notch.visibleRect().toAlignedRect().adjusted(10, 3, -10, -4);
-        QCOMPARE(notBlack(onScreen(inside)), QString());
+        QTRY_COMPARE(notBlack(onScreen(inside)), QString()); // a window manager maps it a moment later
 
         EdgeGlowController glow(state, settings, windows);
         glow.update(true);
@@ -168,6 +205,57 @@ private Q_SLOTS:
         const QRgb edge = onScreen(QRect(inside.left() - 60, inside.center().y(), 1, 1)).pixel(0, 0);
         QVERIFY2(qBlue(edge) > qRed(edge) + 40, "the highlight's edge beside the notch");
         QCOMPARE(notBlack(onScreen(inside)), QString());
+    }
+
+    // What a desktop's window manager and top panel make of our windows: the notch at the top centre drawn
+    // over the panel, the overlay and the glow over the whole screen from its true origin, none of them in a
+    // task list, and none taking the focus from the application in front.
+    void placedByTheWindowManager()
+    {
+        QTemporaryDir dir;
+        PelloSettings settings(nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat));
+        PelloState state;
+        PanelActions actions;
+        const auto screens = platform::createScreens();
+        const auto system = platform::createWindowSystem();
+        FloatingWindows windows(*system, *screens);
+        const platform::ScreenInfo screen = *screens->preferredScreen();
+        QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // away from the notch: it stays closed
+
+        ClickTarget front(screen.frame.adjusted(100, 200, -100, -200));
+        front.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&front));
+        front.requestActivate();
+        QTRY_COMPARE(activeWindow(), front.winId());
+
+        NotchWindowController notch(state, settings, windows, actions);
+        notch.show();
+        EdgeGlowController glow(state, settings, windows);
+        glow.update(true);
+        ScreenOverlayTiming timing;
+        timing.pointHide = timing.shapeHide = std::chrono::seconds(60);
+        ScreenOverlayController overlay(settings, windows, nullptr, timing);
+        overlay.add(OverlayShape::highlight(QRectF(200, 300, 300, 80)));
+        overlay.point(0.5, 0.6, u"Hier"_s);
+        QTRY_VERIFY(overlay.window());
+        for (QWindow *window : {static_cast<QWindow *>(notch.window()), static_cast<QWindow *>(glow.window()),
+                                static_cast<QWindow *>(overlay.window())})
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QTRY_COMPARE(placed(notch.window()), notch.windowFrame().toAlignedRect());
+        QTRY_COMPARE(placed(overlay.window()), screen.frame);
+        QTRY_COMPARE(placed(glow.window()), screen.frame);
+        // Over the panel's strip the closed notch is black, clear of its antialiased outline.
+        QTRY_COMPARE(notBlack(onScreen(notch.visibleRect().toAlignedRect().adjusted(10, 3, -10, -4))), QString());
+        for (QWindow *window : {static_cast<QWindow *>(notch.window()), static_cast<QWindow *>(glow.window()),
+                                static_cast<QWindow *>(overlay.window())}) {
+            const QString states = windowStates(window);
+            QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s) && states.contains(u"_NET_WM_STATE_SKIP_PAGER"_s),
+                     qPrintable(window->objectName() + u": "_s + states));
+        }
+        QTest::qWait(300); // a focus change would have arrived by now
+        QCOMPARE(activeWindow(), front.winId());
+        QCOMPARE(QGuiApplication::focusWindow(), &front);
     }
 
     // The glow draws along the screen's edges and nothing in the middle; withdrawn, its window is unmapped.

@@ -39,8 +39,10 @@ private Q_SLOTS:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(entry.readAll());
         entry.close();
-        // Spaces and shell characters stay inside one quoted, escaped argument.
-        QVERIFY2(text.contains(u"Exec=\"%1\"\n"_s.arg(dir.filePath(u"Mein Pello/pello\\$1"_s))), qPrintable(text));
+        // Spaces and shell characters stay inside one quoted, escaped argument; the escape's backslash is
+        // doubled as the file format demands.
+        QVERIFY2(text.contains(u"Exec=\"%1\"\n"_s.arg(dir.filePath(u"Mein Pello/pello\\\\$1"_s))), qPrintable(text));
+        QVERIFY2(text.contains(u"\nIcon=de.tarvo.pello\n"_s), qPrintable(text));
 
         // A user who hid the entry in the desktop's settings has it disabled.
         QVERIFY(entry.open(QIODevice::Append));

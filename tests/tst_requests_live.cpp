@@ -7,6 +7,7 @@
 #include "guidance/ScreenOverlayController.h"
 #include "support/ClickTarget.h"
 #include "support/FakeLoginItem.h"
+#include "support/RunTask.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -80,6 +81,7 @@ private Q_SLOTS:
         services.loginItem = std::make_unique<FakeLoginItem>();
         QFile::remove(m_dir.filePath(u"settings.conf"_s));
         services.settingsStore = std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
+        services.settingsStore->setValue(u"onboardingDone"_s, true); // the first-run window is not under test here
         services.historyPath = m_dir.filePath(u"chat.json"_s);
         services.sounds = false;
         AppDelegate::Options options;
@@ -92,17 +94,8 @@ private Q_SLOTS:
         agentOptions.server = *m_server;
         agentOptions.room = room;
         QVERIFY(m_agent->start(agentOptions) && m_agent->waitReady());
-        bool connected = false;
-        [](QPointer<AppDelegate> delegate, bool &done) -> QCoro::Task<> {
-            try {
-                co_await delegate->conversation()->voice().ensureConnected();
-            } catch (const std::exception &error) {
-                qWarning() << describeError(error);
-            }
-            done = true;
-        }(m_delegate.get(), connected);
-        QTRY_VERIFY_WITH_TIMEOUT(connected, 20000);
-        QVERIFY(m_delegate->conversation()->voice().agentIdentity().has_value());
+        const QString error = runTask(m_delegate->conversation()->voice().ensureConnected(), 20s);
+        QVERIFY2(m_delegate->conversation()->voice().agentIdentity().has_value(), qPrintable(error));
     }
 
     void cleanup()

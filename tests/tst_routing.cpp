@@ -214,16 +214,40 @@ private Q_SLOTS:
         QTRY_COMPARE(state.notice(), std::nullopt);
     }
 
+    // Only a list of objects reaches the whiteboard; anything else, a single stray element included, is empty.
+    void drawItems_data()
+    {
+        const QJsonObject line{{u"type"_s, u"line"_s}};
+        QTest::addColumn<QJsonObject>("arguments");
+        QTest::addColumn<QJsonArray>("items");
+        QTest::addRow("objects") << QJsonObject{{u"items"_s, QJsonArray{line, line}}} << QJsonArray{line, line};
+        QTest::addRow("empty list") << QJsonObject{{u"items"_s, QJsonArray()}} << QJsonArray();
+        QTest::addRow("one number among objects") << QJsonObject{{u"items"_s, QJsonArray{line, 5, line}}} << QJsonArray();
+        QTest::addRow("one list among objects") << QJsonObject{{u"items"_s, QJsonArray{line, QJsonArray{line}}}} << QJsonArray();
+        QTest::addRow("null element") << QJsonObject{{u"items"_s, QJsonArray{line, QJsonValue()}}} << QJsonArray();
+        QTest::addRow("text") << QJsonObject{{u"items"_s, u"viele"_s}} << QJsonArray();
+        QTest::addRow("one object, no list") << QJsonObject{{u"items"_s, line}} << QJsonArray();
+        QTest::addRow("missing") << QJsonObject() << QJsonArray();
+    }
+    void drawItems()
+    {
+        QFETCH(QJsonObject, arguments);
+        QFETCH(QJsonArray, items);
+        launch();
+        m_whiteboard.items = {QJsonObject{{u"stale"_s, true}}};
+        QCOMPARE(m_delegate->handleUI(u"whiteboard.draw"_s, arguments), ok());
+        QCOMPARE(m_whiteboard.calls, QStringList{u"draw"_s});
+        QCOMPARE(m_whiteboard.items, items);
+    }
+
     void whiteboardAndPins()
     {
         launch();
         m_delegate->handleUI(u"whiteboard.open"_s, {{u"title"_s, 3}});
-        m_delegate->handleUI(u"whiteboard.draw"_s, {{u"items"_s, QJsonArray{QJsonObject{{u"kind"_s, u"text"_s}}, 5}}});
-        m_delegate->handleUI(u"whiteboard.draw"_s, {{u"items"_s, u"viele"_s}});
+        m_delegate->handleUI(u"whiteboard.draw"_s, {{u"items"_s, QJsonArray{QJsonObject{{u"type"_s, u"text"_s}}}}});
         m_delegate->handleUI(u"whiteboard.clear"_s, {});
         QCOMPARE(m_delegate->handleEscape(), AppDelegate::EscapeAction::CloseWhiteboard);
-        QCOMPARE(m_whiteboard.calls, (QStringList{u"open "_s, u"draw"_s, u"draw"_s, u"clear"_s, u"close"_s}));
-        QCOMPARE(m_whiteboard.items, QJsonArray()); // the last draw had no list
+        QCOMPARE(m_whiteboard.calls, (QStringList{u"open "_s, u"draw"_s, u"clear"_s, u"close"_s}));
 
         m_delegate->handleUI(u"integration"_s, {{u"provider"_s, u"gmail"_s}, {u"label"_s, u"Sende …"_s}});
         m_delegate->handleUI(u"integration"_s, {{u"state"_s, u"done"_s}});

@@ -1,4 +1,4 @@
-#include "app/BuildConfig.h"
+#include "base/BuildConfig.h"
 #include "app/PelloSettings.h"
 #include "support/FakeLoginItem.h"
 

@@ -1,3 +1,5 @@
+#include "agent/ScreenshotProvider.h"
+#include "base/Ink.h"
 #include "computer/ScreenSnapshot.h"
 #include "platform/PermissionService.h"
 #include "platform/Screens.h"
@@ -19,7 +21,7 @@
 #endif
 
 using namespace Qt::StringLiterals;
-using Ink = ScreenSnapshot::Ink;
+using Strokes = ScreenSnapshot::Strokes;
 
 namespace {
 
@@ -118,7 +120,7 @@ private Q_SLOTS:
         QFETCH(double, scale);
         m_screens.all = {screenOf(QRect(QPoint(0, 0), screen), true)};
         ScreenSnapshot snapshot(m_screens, m_permissions, m_own, std::make_unique<platform::NullScreenCapture>());
-        const auto result = QCoro::waitFor(snapshot.capture(ScreenSnapshot::maxWidth, std::nullopt, {}));
+        const auto result = QCoro::waitFor(snapshot.capture(ScreenshotProvider::maxWidth, std::nullopt, {}));
         QVERIFY(result);
         QCOMPARE(QSize(result->width, result->height), image);
         QCOMPARE(result->scale, scale);
@@ -150,7 +152,7 @@ private Q_SLOTS:
         m_screens.mouse = mouse;
         ScreenSnapshot snapshot(m_screens, m_permissions, m_own, std::make_unique<platform::NullScreenCapture>());
         QVERIFY(!snapshot.lastScreenFrame());
-        const auto result = QCoro::waitFor(snapshot.capture(ScreenSnapshot::maxWidth, frame, {}));
+        const auto result = QCoro::waitFor(snapshot.capture(ScreenshotProvider::maxWidth, frame, {}));
         QVERIFY(result);
         QCOMPARE(result->screenFrame, captured);
         QCOMPARE(snapshot.lastScreenFrame(), std::optional(captured));
@@ -161,14 +163,14 @@ private Q_SLOTS:
         m_screens.all = {screenOf({0, 0, 1280, 800}, true)};
         FakePermissions permissions;
         ScreenSnapshot snapshot(m_screens, permissions, m_own, std::make_unique<platform::NullScreenCapture>());
-        QVERIFY(QCoro::waitFor(snapshot.capture(ScreenSnapshot::maxWidth, std::nullopt, {})));
+        QVERIFY(QCoro::waitFor(snapshot.capture(ScreenshotProvider::maxWidth, std::nullopt, {})));
         permissions.screen = platform::PermissionService::Status::Denied;
         m_screens.all.append(screenOf({1280, 0, 1280, 800}));
-        QVERIFY(!QCoro::waitFor(snapshot.capture(ScreenSnapshot::maxWidth, m_screens.all.last().frame, {})));
+        QVERIFY(!QCoro::waitFor(snapshot.capture(ScreenshotProvider::maxWidth, m_screens.all.last().frame, {})));
         permissions.screen = platform::PermissionService::Status::Authorized;
         QVERIFY(!QCoro::waitFor(snapshot.capture(0, std::nullopt, {})));
         m_screens.all.clear();
-        QVERIFY(!QCoro::waitFor(snapshot.capture(ScreenSnapshot::maxWidth, std::nullopt, {})));
+        QVERIFY(!QCoro::waitFor(snapshot.capture(ScreenshotProvider::maxWidth, std::nullopt, {})));
         QCOMPARE(snapshot.lastScreenFrame(), std::optional(QRect(0, 0, 1280, 800)));
     }
 
@@ -177,15 +179,15 @@ private Q_SLOTS:
         m_screens.all = {screenOf({0, 0, 1440, 900}, true)};
         ScreenSnapshot snapshot(m_screens, m_permissions, m_own, std::make_unique<platform::NullScreenCapture>());
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        const Ink ink{{{0, 0}, {1, 1}}, {{0.9, 0.1}}, {{nan, 0.5}, {0.2, nan}}};
-        const auto result = QCoro::waitFor(snapshot.capture(ScreenSnapshot::maxWidth, std::nullopt, ink));
+        const Strokes ink{{{0, 0}, {1, 1}}, {{0.9, 0.1}}, {{nan, 0.5}, {0.2, nan}}};
+        const auto result = QCoro::waitFor(snapshot.capture(ScreenshotProvider::maxWidth, std::nullopt, ink));
         QVERIFY(result);
         const QImage image = QImage::fromData(result->data, "JPEG");
         QCOMPARE(image.size(), QSize(1440, 900));
         // JPEG blurs colour a little; the line is 4 px wide, so 8 px beside it is background.
         for (double t : {0.005, 0.25, 0.5, 0.75, 0.995}) {
             const QPointF onLine(t * 1440, t * 900);
-            QVERIFY2(near(image.pixel(onLine.toPoint()), ScreenSnapshot::inkColor, 60), qPrintable(QString::number(t)));
+            QVERIFY2(near(image.pixel(onLine.toPoint()), Ink::color, 60), qPrintable(QString::number(t)));
             const QPointF beside = onLine + QPointF(0, t < 0.5 ? 8 : -8);
             QVERIFY(near(image.pixel(beside.toPoint()), platform::NullScreenCapture::fill, 30));
         }
@@ -214,7 +216,7 @@ private Q_SLOTS:
         for (int x = 0; x < image.width(); ++x)
             inked += qRed(image.pixel(x, 50)) > 128 ? 1 : 0;
         QCOMPARE(inked, lineWidth);
-        QVERIFY(near(image.pixel(imageWidth / 2, 50), ScreenSnapshot::inkColor, 2));
+        QVERIFY(near(image.pixel(imageWidth / 2, 50), Ink::color, 2));
     }
 
 #if PELLO_HAVE_X11
@@ -297,10 +299,10 @@ private Q_SLOTS:
         platform::X11PermissionService permissions;
         ScreenSnapshot snapshot(screens, permissions, m_own, std::make_unique<platform::X11ScreenCapture>());
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-        const auto result = QCoro::waitFor(snapshot.capture(ScreenSnapshot::maxWidth, std::nullopt, {}));
+        const auto result = QCoro::waitFor(snapshot.capture(ScreenshotProvider::maxWidth, std::nullopt, {}));
         QVERIFY(result);
         QCOMPARE(result->screenFrame, desktop);
-        QCOMPARE(result->width, std::min(desktop.width(), ScreenSnapshot::maxWidth));
+        QCOMPARE(result->width, std::min(desktop.width(), ScreenshotProvider::maxWidth));
         QCOMPARE(snapshot.lastScreenFrame(), std::optional(desktop));
         const QImage image = QImage::fromData(result->data, "JPEG");
         QCOMPARE(image.size(), QSize(result->width, result->height));

@@ -3,6 +3,7 @@
 #include "conversation/LiveTyper.h"
 #include "conversation/TextInserter.h"
 #include "input/PushToTalkSampler.h"
+#include "platform/InputDevices.h"
 #include "platform/x11/X11KeyState.h"
 #include "platform/x11/X11TextInput.h"
 
@@ -122,6 +123,24 @@ private slots:
             input.restoreKeymap();
             QCOMPARE(input.lentKeycodes(), 0);
         }
+        QVERIFY(keymap() == before);
+    }
+
+    // A dictation and the agent's typing lend the spare keycodes from one table: two tables would hand the same
+    // empty keycode to two characters, and each would empty the other's loans.
+    void dictationAndAgentTypingShareTheSpareKeycodes()
+    {
+        clearField();
+        const std::vector<KeySym> before = keymap();
+        platform::InputDevices devices = platform::createInputDevices();
+        auto *text = dynamic_cast<platform::X11TextInput *>(devices.text.get());
+        QVERIFY(text);
+        LiveTyper typer(*devices.text);
+        typer.show(u"ŋ"_s);
+        devices.synthetic->typeText(u"ĸ"_s);
+        QTRY_COMPARE(fieldText(), u"ŋĸ"_s);
+        QCOMPARE(text->lentKeycodes(), 2);
+        text->restoreKeymap();
         QVERIFY(keymap() == before);
     }
 

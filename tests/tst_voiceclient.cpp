@@ -4,9 +4,8 @@
 #include "agent/VoiceClient.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
-#include "support/FakeLoginItem.h"
-#include "support/FakeRoom.h"
 #include "support/RunTask.h"
+#include "support/VoiceClientFixture.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -50,15 +49,10 @@ std::vector<qint16> sine(double amplitude, int frames = 480)
 }
 } // namespace
 
-class TestVoiceClient : public QObject
+class TestVoiceClient : public QObject, VoiceClientFixture
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    FakeLoginItem m_login;
-    std::unique_ptr<PelloState> m_state;
-    std::unique_ptr<PelloSettings> m_settings;
     std::unique_ptr<VoiceClient> m_client;
-    FakeRoom *m_room = nullptr;
     QList<PelloConnection> m_connections;
 
     static VoiceClient::Timing fastTiming()
@@ -71,32 +65,18 @@ class TestVoiceClient : public QObject
         return t;
     }
 
-    QString writeSession(const QByteArray &contents, const QString &name = u"session.json"_s)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(contents);
-        return path;
-    }
-
     void makeClient(VoiceClient::Timing timing = fastTiming())
     {
-        auto room = std::make_unique<FakeRoom>();
-        m_room = room.get();
-        m_client = std::make_unique<VoiceClient>(*m_state, *m_settings, std::move(room), timing);
+        m_client = makeVoiceClient(timing);
         connect(m_state.get(), &PelloState::connectionChanged, this, [this] { m_connections.append(m_state->connection()); });
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_state = std::make_unique<PelloState>();
-        m_settings = std::make_unique<PelloSettings>(&m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
+        resetLink("dev-token");
         m_connections.clear();
-        qputenv("PELLO_DEV_SESSION", writeSession("{\"url\":\"ws://127.0.0.1:7880\",\"token\":\"dev-token\"}").toUtf8());
         makeClient();
-        m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
     }
 
     void cleanup()
@@ -108,20 +88,10 @@ private Q_SLOTS:
     void concurrentCallersShareOneAttempt()
     {
         m_room->connectDelay = 20ms;
-        QString first = u"pending"_s, second = u"pending"_s;
-        bool firstDone = false, secondDone = false;
-        auto call = [](VoiceClient *c, QString &error, bool &done) -> QCoro::Task<> {
-            try {
-                co_await c->ensureConnected();
-                error.clear();
-            } catch (const std::exception &e) {
-                error = describeError(e);
-            }
-            done = true;
-        };
-        call(m_client.get(), first, firstDone);
-        call(m_client.get(), second, secondDone);
-        QTRY_VERIFY(firstDone && secondDone);
+        PendingTask<bool> firstCall = startTask(m_client->ensureConnected());
+        PendingTask<bool> secondCall = startTask(m_client->ensureConnected());
+        const QString first = firstCall.wait().second;
+        const QString second = secondCall.wait().second;
         QCOMPARE(first, QString());
         QCOMPARE(second, QString());
         QCOMPARE(m_room->connects, 1);
@@ -133,19 +103,10 @@ private Q_SLOTS:
     void concurrentCallersShareOneFailure()
     {
         m_room->connectError = u"signal connection failed"_s;
-        QString first, second;
-        bool firstDone = false, secondDone = false;
-        auto call = [](VoiceClient *c, QString &error, bool &done) -> QCoro::Task<> {
-            try {
-                co_await c->ensureConnected();
-            } catch (const std::exception &e) {
-                error = describeError(e);
-            }
-            done = true;
-        };
-        call(m_client.get(), first, firstDone);
-        call(m_client.get(), second, secondDone);
-        QTRY_VERIFY(firstDone && secondDone);
+        PendingTask<bool> firstCall = startTask(m_client->ensureConnected());
+        PendingTask<bool> secondCall = startTask(m_client->ensureConnected());
+        const QString first = firstCall.wait().second;
+        const QString second = secondCall.wait().second;
         QCOMPARE(first, connectFailedText);
         QCOMPARE(second, first);
         QCOMPARE(m_room->connects, 1);
@@ -271,7 +232,6 @@ private Q_SLOTS:
         VoiceClient::Timing timing = fastTiming();
         timing.idleTimeout = 200ms;
         makeClient(timing);
-        m_room->joinOnConnect = {FakeRoom::participant(u"agent-1"_s, lk::ParticipantKind::Agent)};
         // Connected ahead of a turn that never comes (Control held alone): left like any other connection.
         m_client->prepare();
         QTRY_COMPARE(m_state->connection(), PelloConnection(Kind::Online));

@@ -3,7 +3,7 @@
 #include "AccountError.h"
 #include "TokenStore.h"
 #include "WebAuthSession.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -216,7 +216,7 @@ QCoro::Task<> AccountClient::verifyEmail(QString email, QString code)
         co_return;
     const QJsonValue token = answer.toObject().value(QLatin1StringView("token"));
     if (!token.isString() || token.toString().isEmpty())
-        throw AccountError::http(500, QStringLiteral("Anmeldung fehlgeschlagen."));
+        throw AccountError::http(500, tr("Anmeldung fehlgeschlagen."));
     co_await storeToken(token.toString());
     if (self)
         co_await refresh();
@@ -234,7 +234,7 @@ QCoro::Task<> AccountClient::signInWithGoogle()
         co_return;
     const QString token = QUrlQuery(callback).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     if (token.isEmpty())
-        throw AccountError::http(500, QStringLiteral("Google-Anmeldung fehlgeschlagen."));
+        throw AccountError::http(500, tr("Google-Anmeldung fehlgeschlagen."));
     co_await storeToken(token);
     if (self)
         co_await refresh();
@@ -284,20 +284,37 @@ QUrl AccountClient::checkoutURL(const QString &plan) const
 
 void AccountClient::useSampleData()
 {
-    setAccount(PelloAccount{QStringLiteral("sample"), QStringLiteral("lena.hoffmann@example.de"),
-                            QStringLiteral("Lena Hoffmann"), std::nullopt, QStringLiteral("pro")});
-    setLimits(PelloLimits{600, 3000, 2000, true, true});
-    setUsage(PelloAccountUsage{8460, 22100, 312, QStringLiteral("2026-11-01")});
-    setIntegrations({PelloIntegration{QStringLiteral("google"), true,
-                                      {QStringLiteral("gmail"), QStringLiteral("calendar")}}});
-    setTasks({PelloTask{QStringLiteral("1"), QStringLiteral("Mails zusammenfassen"), QString(),
-                        QStringLiteral("Jeden Werktag um 8:00"), true, std::nullopt},
-              PelloTask{QStringLiteral("2"), QStringLiteral("Wochenplan aus dem Kalender"), QString(),
-                        QStringLiteral("Montags um 7:30"), false, std::nullopt}});
-    setResults({PelloTaskResult{QStringLiteral("r"), QStringLiteral("Mails zusammenfassen"),
-                                QStringLiteral("3 neue Mails: Angebot von Hoffmann GmbH (Antwort bis Freitag), "
-                                               "Rechnung Telekom, Einladung zum Team-Meeting am Donnerstag."),
-                                QString()}});
+    useData(sampleData());
+}
+
+void AccountClient::useData(AccountData data)
+{
+    setAccount(std::move(data.account));
+    setLimits(std::move(data.limits));
+    setUsage(std::move(data.usage));
+    setIntegrations(std::move(data.integrations));
+    setTasks(std::move(data.tasks));
+    setResults(std::move(data.results));
+}
+
+AccountData AccountClient::sampleData()
+{
+    AccountData data;
+    data.account = PelloAccount{QStringLiteral("sample"), QStringLiteral("lena.hoffmann@example.de"),
+                                QStringLiteral("Lena Hoffmann"), std::nullopt, QStringLiteral("pro")};
+    data.limits = PelloLimits{600, 3000, 2000, true, true};
+    data.usage = PelloAccountUsage{8460, 22100, 312, QStringLiteral("2026-11-01")};
+    data.integrations = {
+        PelloIntegration{QStringLiteral("google"), true, {QStringLiteral("gmail"), QStringLiteral("calendar")}}};
+    data.tasks = {PelloTask{QStringLiteral("1"), QStringLiteral("Mails zusammenfassen"), QString(),
+                            QStringLiteral("Jeden Werktag um 8:00"), true, std::nullopt},
+                  PelloTask{QStringLiteral("2"), QStringLiteral("Wochenplan aus dem Kalender"), QString(),
+                            QStringLiteral("Montags um 7:30"), false, std::nullopt}};
+    data.results = {PelloTaskResult{QStringLiteral("r"), QStringLiteral("Mails zusammenfassen"),
+                                    QStringLiteral("3 neue Mails: Angebot von Hoffmann GmbH (Antwort bis Freitag), "
+                                                   "Rechnung Telekom, Einladung zum Team-Meeting am Donnerstag."),
+                                    QString()}};
+    return data;
 }
 
 QCoro::Task<> AccountClient::loadIntegrations()
@@ -440,7 +457,7 @@ bool AccountClient::webSignInWaiting() const
 QString AccountClient::deviceName()
 {
     const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("Computer") : name;
+    return name.isEmpty() ? tr("Computer") : name;
 }
 
 void AccountClient::setAccount(std::optional<PelloAccount> account)

@@ -21,6 +21,17 @@ class QNetworkAccessManager;
 class TokenStore;
 class WebAuthSession;
 
+// Everything the client publishes, as one value.
+struct AccountData
+{
+    std::optional<PelloAccount> account;
+    std::optional<PelloLimits> limits;
+    std::optional<PelloAccountUsage> usage;
+    QList<PelloIntegration> integrations;
+    QList<PelloTask> tasks;
+    QList<PelloTaskResult> results;
+};
+
 // The one client of the account backend (HTTPS, JSON): sign-in, the account with its plan, limits and
 // usage, room credentials, integrations, scheduled tasks and their results. The session token is read
 // from the token store for every request and kept nowhere else.
@@ -72,6 +83,11 @@ public:
     QCoro::Task<std::optional<RoomAccess>> liveKitAccess() override;
     [[nodiscard]] Q_INVOKABLE QUrl checkoutURL(const QString &plan) const;
     void useSampleData();
+    // Publishes the given records without any network access: the design snapshots and tests of the views
+    // show the client in a chosen state.
+    void useData(AccountData data);
+    // The sample account of the design snapshots: a Pro plan with usage, Google connected, two tasks, a result.
+    [[nodiscard]] static AccountData sampleData();
 
     // Integrations, tasks and results; only connectGoogle reports errors.
     QCoro::Task<> loadIntegrations();

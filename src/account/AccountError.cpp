@@ -1,5 +1,7 @@
 #include "AccountError.h"
 
+#include <QCoreApplication>
+
 AccountError::AccountError(Kind kind, int code, std::optional<QString> message)
     : UserFacingError(descriptionOf(kind, code, message))
     , m_kind(kind)
@@ -20,17 +22,18 @@ QString AccountError::descriptionOf(Kind kind, int code, const std::optional<QSt
         if (message && !message->isEmpty())
             return *message;
         if (code == 0)
-            return QStringLiteral("Keine Verbindung zu Tarvo.");
-        return QStringLiteral("Tarvo antwortet gerade nicht (%1).").arg(code);
+            return QCoreApplication::translate("AccountError", "Keine Verbindung zu Tarvo.");
+        return QCoreApplication::translate("AccountError", "Tarvo antwortet gerade nicht (%1).").arg(code);
     case Kind::LimitReached:
-        return QStringLiteral("Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter.");
+        return QCoreApplication::translate("AccountError", "Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter.");
     case Kind::NotSignedIn:
-        return QStringLiteral("Bitte melde dich zuerst an.");
+        return QCoreApplication::translate("AccountError", "Bitte melde dich zuerst an.");
     case Kind::Cancelled:
-        return QStringLiteral("Anmeldung abgebrochen.");
+        return QCoreApplication::translate("AccountError", "Anmeldung abgebrochen.");
     case Kind::KeyringUnavailable:
-        return QStringLiteral("Die Anmeldung kann nicht gespeichert werden: Es ist kein Schlüsselbund "
-                              "(Secret Service, z. B. GNOME Keyring oder KWallet) erreichbar.");
+        return QCoreApplication::translate("AccountError",
+                                           "Die Anmeldung kann nicht gespeichert werden: Es ist kein Schlüsselbund "
+                                           "(Secret Service, z. B. GNOME Keyring oder KWallet) erreichbar.");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QCoreApplication>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -115,7 +116,7 @@ struct PelloTaskResult
     Q_PROPERTY(QString createdAt MEMBER createdAt)
 public:
     QString id;
-    QString taskTitle = QStringLiteral("Aufgabe");
+    QString taskTitle = QCoreApplication::translate("PelloTaskResult", "Aufgabe");
     QString text;
     QString createdAt;
 

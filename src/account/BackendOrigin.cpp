@@ -1,5 +1,6 @@
 #include "BackendOrigin.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 BackendOrigin BackendOrigin::parse(const QString &base, const QString &caFile)
@@ -11,8 +12,10 @@ BackendOrigin BackendOrigin::parse(const QString &base, const QString &caFile)
                             && (url.path().isEmpty() || url.path() == QLatin1StringView("/")) && !url.hasQuery()
                             && !url.hasFragment() && url.userInfo().isEmpty();
         if (!origin) {
-            result.error = QStringLiteral("PELLO_API_BASE muss eine https-Adresse ohne Pfad sein, z. B. "
-                                          "https://pello.example.org:8443. Es bleibt beim eingebauten Server.");
+            result.error = QCoreApplication::translate("BackendOrigin",
+                                                       "PELLO_API_BASE muss eine https-Adresse ohne Pfad sein, z. B. "
+                                                       "https://pello.example.org:8443. Es bleibt beim eingebauten "
+                                                       "Server.");
             return result;
         }
         QUrl clean = url;
@@ -24,7 +27,7 @@ BackendOrigin BackendOrigin::parse(const QString &base, const QString &caFile)
         if (file.open(QIODevice::ReadOnly))
             result.authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
         if (result.authorities.isEmpty()) {
-            result.error = QStringLiteral("PELLO_API_CA nennt keine lesbare PEM-Datei mit Zertifikaten: %1").arg(caFile);
+            result.error = QCoreApplication::translate("BackendOrigin", "PELLO_API_CA nennt keine lesbare PEM-Datei mit Zertifikaten: %1").arg(caFile);
             result.origin.reset(); // without its authority the chosen backend could not be reached anyway
         }
     }

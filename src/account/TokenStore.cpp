@@ -1,6 +1,6 @@
 #include "TokenStore.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>

@@ -29,3 +29,12 @@ public:
 private:
     QString m_service;
 };
+
+// No keyring at all: never a token, and every change is refused. For clients that must never sign in or
+// send a token (the design snapshots).
+class NoTokenStore : public TokenStore
+{
+public:
+    QCoro::Task<std::optional<QString>> token(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> setToken(std::optional<QString>, QString) override { co_return false; }
+};

@@ -1,7 +1,7 @@
 #include "WebAuthSession.h"
 
 #include "AccountError.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -26,7 +26,7 @@ QCoro::Task<QUrl> WebAuthSession::run(QUrl start, QString callbackHost)
         settle({}); // only one sign-in waits at a time; the older one reads as cancelled
     const quint64 id = ++m_serial;
     if (!m_opener || !m_opener(start))
-        throw AccountError::http(0, QStringLiteral("Der Browser für die Anmeldung konnte nicht geöffnet werden."));
+        throw AccountError::http(0, tr("Der Browser für die Anmeldung konnte nicht geöffnet werden."));
     m_pending = id;
     m_callbackHost = callbackHost;
     m_timeout.start();

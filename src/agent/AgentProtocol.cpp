@@ -1,5 +1,7 @@
 #include "AgentProtocol.h"
 
+#include "base/AgentArguments.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -11,30 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace AgentProtocol {
-
-QJsonObject arguments(const QByteArray &payload)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(payload);
-    return document.isObject() ? document.object() : QJsonObject();
-}
-
-std::optional<double> number(const QJsonObject &arguments, const QString &key)
-{
-    const QJsonValue value = arguments.value(key);
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isBool())
-        return value.toBool() ? 1.0 : 0.0;
-    return std::nullopt;
-}
-
-std::optional<QString> text(const QJsonObject &arguments, const QString &key)
-{
-    const QJsonValue value = arguments.value(key);
-    if (value.isString())
-        return value.toString();
-    return std::nullopt;
-}
 
 QString reply(const QJsonObject &result)
 {
@@ -50,19 +28,9 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-// A JSON number, or a boolean read as 0 or 1.
-std::optional<double> number(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isBool())
-        return value.toBool() ? 1.0 : 0.0;
-    return std::nullopt;
-}
-
 double asDouble(const QJsonObject &object, const QString &key)
 {
-    const double value = number(object.value(key)).value_or(0.0);
+    const double value = AgentArguments::number(object, key).value_or(0.0);
     return std::isfinite(value) ? value : 0.0;
 }
 
@@ -94,14 +62,14 @@ QString tourPayload(const QString &language)
 
 QString dictationText(const QString &response)
 {
-    const QJsonValue text = arguments(response.toUtf8()).value(u"text"_s);
+    const QJsonValue text = AgentArguments::arguments(response.toUtf8()).value(u"text"_s);
     return text.isString() ? text.toString() : QString();
 }
 
 QList<VoiceOption> voices(const QString &response)
 {
     QList<VoiceOption> result;
-    const QJsonValue list = arguments(response.toUtf8()).value(u"voices"_s);
+    const QJsonValue list = AgentArguments::arguments(response.toUtf8()).value(u"voices"_s);
     if (!list.isArray())
         return result;
     for (const QJsonValue &entry : list.toArray()) {

@@ -10,17 +10,11 @@
 
 #include <optional>
 
-// The agent protocol's message formats: lenient readers for what the agent sends, writers for what
-// Pello sends. Everything here is pure, so it is tested and fuzzed without a room.
+// The agent protocol's message formats: lenient readers for what the agent sends (the arguments of its calls
+// are read with AgentArguments), writers for what Pello sends. Everything here is pure, so it is tested and
+// fuzzed without a room.
 namespace AgentProtocol {
 
-// An invocation payload as an arguments object: anything that is not a JSON object counts as empty.
-[[nodiscard]] QJsonObject arguments(const QByteArray &payload);
-// An argument as a number: any JSON number, or a boolean as 1 or 0; none for anything else (a numeric
-// text included) or a missing key.
-[[nodiscard]] std::optional<double> number(const QJsonObject &arguments, const QString &key);
-// An argument as text; none unless it is a JSON string.
-[[nodiscard]] std::optional<QString> text(const QJsonObject &arguments, const QString &key);
 // A reply object as JSON text; {"ok":false} when it cannot be written.
 [[nodiscard]] QString reply(const QJsonObject &result);
 

@@ -3,6 +3,7 @@
 #include "PelloError.h"
 #include "platform/DataFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -25,11 +26,11 @@ DevSession DevSession::load(const QString &path)
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(file.read(1024 * 1024), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw UserFacingError(u"Die Entwickler-Sitzung ist kein gültiges JSON: %1"_s.arg(parseError.errorString()));
+        throw UserFacingError(QCoreApplication::translate("DevSession", "Die Entwickler-Sitzung ist kein gültiges JSON: %1").arg(parseError.errorString()));
     const QJsonObject object = document.object();
     const QJsonValue url = object.value(u"url"_s);
     const QJsonValue token = object.value(u"token"_s);
     if (!document.isObject() || !url.isString() || !token.isString())
-        throw UserFacingError(u"Die Entwickler-Sitzung braucht die Texte \"url\" und \"token\"."_s);
+        throw UserFacingError(QCoreApplication::translate("DevSession", "Die Entwickler-Sitzung braucht die Texte \"url\" und \"token\"."));
     return {url.toString(), token.toString()};
 }

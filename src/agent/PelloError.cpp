@@ -2,6 +2,8 @@
 
 #include "livekit/Room.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,13 +15,13 @@ QString germanText(const lk::RoomError &error)
     using Kind = lk::RoomError::Kind;
     switch (error.kind()) {
     case Kind::NoInputDevice:
-        return u"Kein Mikrofon gefunden. Schließ eins an und versuch es noch einmal."_s;
+        return QCoreApplication::translate("PelloError", "Kein Mikrofon gefunden. Schließ eins an und versuch es noch einmal.");
     case Kind::ConnectFailed:
-        return u"Pello erreicht den Sprachdienst gerade nicht. Versuch es gleich noch einmal."_s;
+        return QCoreApplication::translate("PelloError", "Pello erreicht den Sprachdienst gerade nicht. Versuch es gleich noch einmal.");
     case Kind::TimedOut:
-        return u"Der Sprachdienst antwortet nicht. Versuch es gleich noch einmal."_s;
+        return QCoreApplication::translate("PelloError", "Der Sprachdienst antwortet nicht. Versuch es gleich noch einmal.");
     case Kind::NotConnected:
-        return u"Die Verbindung zu Pello ist abgebrochen. Versuch es noch einmal."_s;
+        return QCoreApplication::translate("PelloError", "Die Verbindung zu Pello ist abgebrochen. Versuch es noch einmal.");
     case Kind::Other:
         break;
     }
@@ -32,9 +34,9 @@ QString germanText(const lk::RoomError &error)
     case 0:
         break;
     default:
-        return u"Pello konnte das gerade nicht erledigen. Versuch es gleich noch einmal."_s;
+        return QCoreApplication::translate("PelloError", "Pello konnte das gerade nicht erledigen. Versuch es gleich noch einmal.");
     }
-    return u"Bei der Verbindung zu Pello ist etwas schiefgegangen. Versuch es gleich noch einmal."_s;
+    return QCoreApplication::translate("PelloError", "Bei der Verbindung zu Pello ist etwas schiefgegangen. Versuch es gleich noch einmal.");
 }
 
 } // namespace
@@ -55,7 +57,7 @@ QString describeError(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return describeError(e);
     } catch (...) {
-        return QStringLiteral("Unbekannter Fehler");
+        return QCoreApplication::translate("PelloError", "Unbekannter Fehler");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <exception>
@@ -36,8 +37,8 @@ public:
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] static QString descriptionOf(Kind kind)
     {
-        return kind == Kind::NoSession ? QStringLiteral("Pello ist noch nicht mit Tarvo verbunden.")
-                                       : QStringLiteral("Pello antwortet gerade nicht. Versuch es gleich noch einmal.");
+        return kind == Kind::NoSession ? QCoreApplication::translate("PelloError", "Pello ist noch nicht mit Tarvo verbunden.")
+                                       : QCoreApplication::translate("PelloError", "Pello antwortet gerade nicht. Versuch es gleich noch einmal.");
     }
 
 private:

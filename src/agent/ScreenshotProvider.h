@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Ink.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -7,14 +9,6 @@
 #include <QRectF>
 
 #include <optional>
-
-// The user's ink of one turn: strokes of points in fractions of the screen (top-left origin),
-// and the frame of the screen they were drawn on.
-struct Ink
-{
-    QList<QList<QPointF>> strokes;
-    QRectF screen;
-};
 
 // A screenshot ready for the agent.
 struct AgentImage
@@ -30,6 +24,9 @@ struct AgentImage
 class ScreenshotProvider
 {
 public:
+    // The width every screenshot for the agent is scaled down to, at most.
+    static constexpr int maxWidth = 1440;
+
     virtual ~ScreenshotProvider() = default;
     // None when the screen cannot be captured. `screen` picks the screen (by the mouse when none);
     // the strokes are drawn into the image.

@@ -3,7 +3,7 @@
 #include "DevSession.h"
 #include "LevelMeter.h"
 #include "PelloError.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 

@@ -3,7 +3,8 @@
 #include "AgentProtocol.h"
 #include "PelloError.h"
 #include "VoiceClient.h"
-#include "app/Logging.h"
+#include "base/AgentArguments.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 
@@ -15,7 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto maxRoundTrip = 7s;
-constexpr int maxScreenshotWidth = 1440;
 const QString failedReply = u"{\"ok\":false}"_s;
 
 QCoro::Task<QJsonObject> okHandler(QString, QJsonObject)
@@ -117,7 +117,7 @@ QCoro::Task<> VoiceClient::startTurn()
     if (cancelled())
         co_return;
     // The screenshot may still be on its way when the turn ends.
-    sendScreenshot(maxScreenshotWidth, std::nullopt, {});
+    sendScreenshot(ScreenshotProvider::maxWidth, std::nullopt, {});
     touch();
 }
 
@@ -143,7 +143,7 @@ QCoro::Task<> VoiceClient::endTurn(std::optional<Ink> ink)
     if (!agentIdentity())
         throw PelloError(PelloError::Kind::NoAgent);
     if (ink) {
-        co_await sendScreenshot(maxScreenshotWidth, ink->screen, ink->strokes);
+        co_await sendScreenshot(ScreenshotProvider::maxWidth, ink->screen, ink->strokes);
         if (!self)
             co_return;
     }
@@ -244,7 +244,7 @@ QCoro::Task<> VoiceClient::send(QString text)
     co_await ensureConnected();
     if (!self)
         co_return;
-    co_await sendScreenshot(maxScreenshotWidth, std::nullopt, {});
+    co_await sendScreenshot(ScreenshotProvider::maxWidth, std::nullopt, {});
     if (!self)
         co_return;
     QElapsedTimer elapsed;
@@ -313,7 +313,7 @@ QCoro::Task<> VoiceClient::startTour()
     co_await ensureAgent();
     if (!self)
         co_return;
-    co_await sendScreenshot(maxScreenshotWidth, std::nullopt, {});
+    co_await sendScreenshot(ScreenshotProvider::maxWidth, std::nullopt, {});
     if (!self)
         co_return;
     co_await call(u"pello.onboarding.tour"_s, AgentProtocol::tourPayload(m_settings.language()), 180s);
@@ -463,7 +463,7 @@ const char *const computerMethods[] = {"click", "move", "drag", "type", "key", "
 
 QCoro::Task<QString> invokeHandler(QPointer<VoiceClient> client, bool ui, QString suffix, lk::RpcInvocation invocation)
 {
-    const QJsonObject arguments = AgentProtocol::arguments(invocation.payload.toUtf8());
+    const QJsonObject arguments = AgentArguments::arguments(invocation.payload.toUtf8());
     if (!client)
         co_return failedReply;
     client->touch();
@@ -479,7 +479,7 @@ QCoro::Task<QString> invokeHandler(QPointer<VoiceClient> client, bool ui, QStrin
 
 QCoro::Task<QString> invokeScreenshot(QPointer<VoiceClient> client, lk::RpcInvocation invocation)
 {
-    const QJsonValue requestId = AgentProtocol::arguments(invocation.payload.toUtf8()).value(u"requestId"_s);
+    const QJsonValue requestId = AgentArguments::arguments(invocation.payload.toUtf8()).value(u"requestId"_s);
     if (!client)
         co_return failedReply;
     const QJsonObject result =
@@ -517,7 +517,7 @@ QCoro::Task<QJsonObject> VoiceClient::screenshotForAgent(QString requestId)
     touch();
     std::optional<AgentImage> image;
     if (m_screenshots)
-        image = co_await m_screenshots->capture(maxScreenshotWidth, m_screenshots->lastScreenFrame(), {});
+        image = co_await m_screenshots->capture(ScreenshotProvider::maxWidth, m_screenshots->lastScreenFrame(), {});
     if (!self)
         co_return QJsonObject{{u"ok"_s, false}};
     if (!image) {

@@ -2,14 +2,14 @@
 // browser sign-in hand-over and the task results the notch shows.
 #include "AppDelegate.h"
 
-#include "Logging.h"
+#include "base/Logging.h"
 #include "RequestTargets.h"
 #include "account/AccountClient.h"
 #include "account/BackendOrigin.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
 #include "agent/PelloError.h"
-#include "app/BuildConfig.h"
+#include "base/BuildConfig.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
@@ -49,6 +49,11 @@ QCoro::Task<> refreshQuietly(QPointer<AccountClient> account)
 }
 } // namespace
 
+bool AppDelegate::openInBrowser(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
 void AppDelegate::createAccount()
 {
     const BackendOrigin chosen = BackendOrigin::fromEnvironment();
@@ -64,7 +69,7 @@ void AppDelegate::createAccount()
         m_services.tokens = std::make_unique<KeychainTokenStore>(QString::fromLatin1(pello::build::bundleId)
                                                                  + QStringLiteral(".session"));
     m_network = std::make_unique<QNetworkAccessManager>();
-    m_webAuth = std::make_unique<WebAuthSession>([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    m_webAuth = std::make_unique<WebAuthSession>(&AppDelegate::openInBrowser);
     m_webAuth->setTimeout(m_options.webSignInTimeout);
     m_account = std::make_unique<AccountClient>(*m_settings, *m_services.tokens, *m_network, *m_webAuth);
     m_account->setExtraCertificateAuthorities(chosen.authorities);

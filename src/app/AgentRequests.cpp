@@ -3,9 +3,9 @@
 
 #include "AppDelegate.h"
 
-#include "Logging.h"
+#include "base/Logging.h"
 #include "RequestTargets.h"
-#include "agent/AgentProtocol.h"
+#include "base/AgentArguments.h"
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
 #include "computer/ComputerControl.h"
@@ -26,7 +26,7 @@ const QJsonObject unrecognisedReply{{u"ok"_s, false}, {u"error"_s, u"unknown_met
 
 double numberOr0(const QJsonObject &arguments, const QString &key)
 {
-    return AgentProtocol::number(arguments, key).value_or(0.0);
+    return AgentArguments::number(arguments, key).value_or(0.0);
 }
 
 double clamp01(double value)
@@ -101,10 +101,10 @@ void AppDelegate::wirePointing()
 
 QJsonObject AppDelegate::handleUI(const QString &name, const QJsonObject &arguments)
 {
-    const std::optional<QString> label = AgentProtocol::text(arguments, u"label"_s);
+    const std::optional<QString> label = AgentArguments::text(arguments, u"label"_s);
     markActing();
     auto text = [&](const QString &key, const QString &fallback) {
-        return AgentProtocol::text(arguments, key).value_or(fallback);
+        return AgentArguments::text(arguments, key).value_or(fallback);
     };
     auto number = [&](const QString &key) { return numberOr0(arguments, key); };
     // A rectangle in fractions of the screen: the corner clamped onto it, the size to one screen either way.
@@ -131,22 +131,17 @@ QJsonObject AppDelegate::handleUI(const QString &name, const QJsonObject &argume
     } else if (name == u"clear") {
         m_overlay->clear();
     } else if (name == u"whiteboard.open") {
-        if (m_whiteboard)
-            m_whiteboard->open(text(u"title"_s, QString()));
+        whiteboard().open(text(u"title"_s, QString()));
     } else if (name == u"whiteboard.draw") {
-        QJsonArray items;
-        for (const QJsonValue &item : arguments.value(u"items"_s).toArray()) {
-            if (item.isObject())
-                items.append(item);
-        }
-        if (m_whiteboard)
-            m_whiteboard->draw(items);
+        // Only a list of objects counts; a single element of another kind makes it an empty list.
+        QJsonArray items = arguments.value(u"items"_s).toArray();
+        if (std::any_of(items.cbegin(), items.cend(), [](const QJsonValue &item) { return !item.isObject(); }))
+            items = {};
+        whiteboard().draw(items);
     } else if (name == u"whiteboard.clear") {
-        if (m_whiteboard)
-            m_whiteboard->clear();
+        whiteboard().clear();
     } else if (name == u"whiteboard.close") {
-        if (m_whiteboard)
-            m_whiteboard->close();
+        whiteboard().close();
     } else if (name == u"integration") {
         if (m_pins)
             m_pins->show(text(u"provider"_s, QString()), text(u"state"_s, u"working"_s), label.value_or(QString()));

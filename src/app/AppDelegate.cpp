@@ -1,7 +1,8 @@
 #include "AppDelegate.h"
 
-#include "Logging.h"
+#include "base/Logging.h"
 #include "account/AccountClient.h"
+#include "account/IntegrationPinController.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
 #include "agent/PelloError.h"
@@ -14,12 +15,14 @@
 #include "conversation/SystemSounds.h"
 #include "guidance/EdgeGlowController.h"
 #include "guidance/ScreenOverlayController.h"
+#include "guidance/WhiteboardController.h"
 #include "input/PushToTalkHotkey.h"
 #include "input/PushToTalkSampler.h"
 #include "livekit/LiveKitRoom.h"
 #include "notch/FloatingWindows.h"
 #include "notch/NotchPreview.h"
 #include "notch/NotchWindowController.h"
+#include "onboarding/OnboardingController.h"
 #include "panel/PanelModel.h"
 #include "platform/InputDevices.h"
 #include "panel/Fonts.h"
@@ -84,7 +87,7 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
     if (!m_services.textInput)
         m_services.textInput = platform::createTextInput();
     if (!m_services.syntheticInput)
-        m_services.syntheticInput = platform::createSyntheticInput();
+        m_services.syntheticInput = platform::createSyntheticInput(m_services.textInput);
     if (!m_services.appLauncher)
         m_services.appLauncher = platform::createAppLauncher();
     if (!m_services.makeRoom)
@@ -98,34 +101,47 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
     m_actingReset.setSingleShot(true);
     m_actingReset.setInterval(m_options.actingReset);
     connect(&m_actingReset, &QTimer::timeout, this, [this] { m_state.setActing(false); });
+    // The pins exist from the start, with no pin and no window yet.
+    m_ownPins = std::make_unique<IntegrationPinController>(*m_floating, m_options.pins, m_services.windows);
+    m_pins = m_ownPins.get();
+}
+
+Whiteboard &AppDelegate::whiteboard()
+{
+    if (!m_whiteboard) {
+        m_ownWhiteboard = std::make_unique<WhiteboardController>(*m_settings, *m_floating, m_options.whiteboard,
+                                                                 m_services.windows);
+        m_whiteboard = m_ownWhiteboard.get();
+    }
+    return *m_whiteboard;
 }
 
 AppDelegate::~AppDelegate() = default;
 
 AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
 {
-    // 1. Typefaces first: every view measures text with them.
+    // Typefaces first: every view measures text with them.
     Fonts::registerFonts();
 
-    // 2. Developer renders draw artwork and end the process before anything else exists.
+    // Developer renders draw artwork and end the process before anything else exists.
     if (const std::optional<int> status = runDeveloperRender()) {
         m_exitCode = *status;
         return LaunchOutcome::Exit;
     }
 
-    // 3. The account client, then the conversation with its agent link, the overlay and the computer
-    // executor.
+    // The account client, then the conversation with its agent link, the overlay and the computer executor:
+    // the agent link asks the account for room credentials.
     createAccount();
     createConversation();
 
-    // 4. Agent request handlers.
+    // What the agent may ask of the screen and the computer.
     wireAgentRequests();
 
-    // 5. Panel actions.
+    // What the notch's panels can do, and the model they read.
     buildPanelActions();
     m_panelModel = std::make_unique<PanelModel>(m_state, *m_settings, m_account.get(), m_panelActions);
 
-    // 6. The notch window.
+    // The notch window.
     if (m_services.windows) {
         m_notch = std::make_unique<NotchWindowController>(m_state, *m_settings, *m_floating, m_panelActions,
                                                           m_panelModel.get());
@@ -134,61 +150,60 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
     // Under Wayland, said once in the log and in the notch.
     reportSession();
 
-    // 7. Pointing callback.
+    // The agent's pointing sets the pointer and moves the overlay's cursor.
     wirePointing();
 
-    // 8.–9. Subscriptions A and B.
+    // A pointer that goes away clears the overlay; settings changes reach the agent, debounced.
     subscribePointerGone();
     subscribeSettingsPush();
 
-    // 10. History keeping switched: save or delete the history file.
+    // History keeping switched: save or delete the history file.
     QPointer<AppDelegate> self(this);
     m_settings->onKeepHistoryChange = [self](bool) {
         if (self && self->m_conversation)
             self->m_conversation->save();
     };
 
-    // 11.–12. Edge glow and its subscription.
+    // The edge glow, which follows the phase, its setting and the live microphone.
     if (m_services.windows)
         m_glow = std::make_unique<EdgeGlowController>(m_state, *m_settings, *m_floating);
     subscribeEdgeGlow();
 
-    // 13. Self-test: a typed question against the agent, progress on standard output.
+    // Self-test: a typed question against the agent, progress on standard output.
     if (isSet("PELLO_SELFTEST_CHAT")) {
         selfTest(qEnvironmentVariable("PELLO_SELFTEST_CHAT"));
         return LaunchOutcome::Running;
     }
 
-    // 14. Push-to-talk detection.
+    // Push-to-talk detection.
     createHotkey();
 
-    // 15. Preview: the notch frozen in one state.
+    // Preview: the notch frozen in one state.
     if (isSet("PELLO_PREVIEW")) {
         m_preview = std::make_unique<NotchPreview>(m_state, qEnvironmentVariable("PELLO_PREVIEW"));
         return LaunchOutcome::Running;
     }
 
-    // 16. Account refresh (a failure only leaves the account unknown). 17. Task-result polling.
+    // Account refresh (a failure only leaves the account unknown) and task-result polling.
     refreshAccount();
     startResultsPolling();
 
-    // 18. First run shows the onboarding (not built yet); otherwise ask for the microphone.
+    // After the first run, ask for the microphone and the other permissions; the first run (or
+    // PELLO_ONBOARDING) shows the onboarding instead.
     if (m_settings->onboardingDone() && !isSet("PELLO_ONBOARDING"))
         m_conversation->requestPermissions();
     else
-        qCInfo(lcApp) << "onboarding not available in this build yet";
+        showOnboarding();
 
     return LaunchOutcome::Running;
 }
 
 std::optional<int> AppDelegate::runDeveloperRender()
 {
-    for (const char *name : {"PELLO_DMG_BACKGROUND", "PELLO_ICON"}) {
-        if (isSet(name)) {
-            qCCritical(lcApp) << name << "is set, but this build cannot render that artwork yet";
-            return 1;
-        }
-    }
+    if (isSet("PELLO_DMG_BACKGROUND"))
+        return DesignSnapshots::renderDMGBackground(qEnvironmentVariable("PELLO_DMG_BACKGROUND")) ? 0 : 1;
+    if (isSet("PELLO_ICON"))
+        return DesignSnapshots::renderIcon(qEnvironmentVariable("PELLO_ICON")) ? 0 : 1;
     if (isSet("PELLO_SNAPSHOTS"))
         return DesignSnapshots::render(qEnvironmentVariable("PELLO_SNAPSHOTS")) ? 0 : 1;
     return std::nullopt;
@@ -204,7 +219,7 @@ void AppDelegate::createConversation()
         m_sounds = std::make_unique<SystemSounds>();
     else
         m_sounds = std::make_unique<Silence>();
-    m_dictation = std::make_unique<LiveDictation>(std::move(m_services.textInput), *QGuiApplication::clipboard());
+    m_dictation = std::make_unique<LiveDictation>(m_services.textInput, *QGuiApplication::clipboard());
     m_overlay = std::make_unique<ScreenOverlayController>(*m_settings, *m_floating, m_screenshots.get(),
                                                           ScreenOverlayController::Timing{}, m_services.windows);
     m_computer = std::make_unique<ComputerControl>(*m_overlay, std::move(m_services.syntheticInput),
@@ -245,6 +260,7 @@ void AppDelegate::buildPanelActions()
             qCDebug(lcApp) << "voice preview:" << describeError(error);
         }
     };
+    m_panelActions.openUrl = [](const QUrl &url) { openInBrowser(url); };
     m_panelActions.permissionGranted = [self](Permission permission) {
         return self && self->m_services.permissions->isGranted(permission);
     };
@@ -266,15 +282,15 @@ void AppDelegate::reportSession()
         qCWarning(lcApp) << "Wayland session: running through XWayland; push-to-talk, dictation, typing,"
                             " screenshots and computer actions reach only X11 windows, not native Wayland windows";
         showNotice(u"Wayland"_s,
-                   u"Pello läuft über XWayland: Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
-                   "erreichen nur X11-Programme, keine Wayland-Fenster."_s,
+                   tr("Pello läuft über XWayland: Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                      "erreichen nur X11-Programme, keine Wayland-Fenster."),
                    m_options.sessionNoticeDuration);
     } else {
         qCWarning(lcApp) << "Wayland session without XWayland: push-to-talk, dictation, typing, screenshots and"
                             " computer actions do not work";
         showNotice(u"Wayland"_s,
-                   u"Ohne XWayland funktionieren Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
-                   "nicht."_s,
+                   tr("Ohne XWayland funktionieren Sprechen mit Strg+Alt, Diktieren, Tippen und Bildschirmfotos "
+                      "nicht."),
                    m_options.sessionNoticeDuration);
     }
 }

@@ -2,9 +2,11 @@
 
 #include "PelloSettings.h"
 #include "PelloState.h"
+#include "account/IntegrationPinController.h"
 #include "account/TokenStore.h"
 #include "agent/SnapshotScreenshots.h"
 #include "computer/ScreenSnapshot.h"
+#include "guidance/WhiteboardController.h"
 #include "livekit/Room.h"
 #include "panel/PanelActions.h"
 #include "platform/KeyState.h"
@@ -42,6 +44,7 @@ class EdgeGlowController;
 class FloatingWindows;
 class NotchPreview;
 class NotchWindowController;
+class OnboardingController;
 class PushToTalkSampler;
 class SoundPlayer;
 
@@ -62,7 +65,8 @@ public:
         // The settings database; the user's own when empty.
         std::unique_ptr<QSettings> settingsStore;
         std::unique_ptr<platform::ScreenCapture> screenCapture;
-        std::unique_ptr<platform::TextInput> textInput;
+        // Typing for dictations; the computer executor's synthetic input types through it too.
+        std::shared_ptr<platform::TextInput> textInput;
         std::unique_ptr<platform::KeyState> keyState;
         // The computer executor's mouse, keyboard and application launcher.
         std::unique_ptr<platform::SyntheticInput> syntheticInput;
@@ -97,6 +101,8 @@ public:
         std::chrono::milliseconds resultsInterval{300'000};
         // A browser sign-in that has not come back by then counts as cancelled.
         std::chrono::milliseconds webSignInTimeout{std::chrono::minutes(5)};
+        WhiteboardTiming whiteboard;
+        IntegrationPinTiming pins;
     };
 
     // What the launch sequence decided about the process.
@@ -128,6 +134,14 @@ public:
     [[nodiscard]] ScreenOverlayController *overlay() { return m_overlay.get(); }
     [[nodiscard]] ComputerControl *computer() { return m_computer.get(); }
     [[nodiscard]] AccountClient *account() { return m_account.get(); }
+    // The first-run window's controller while it is shown.
+    [[nodiscard]] OnboardingController *onboarding() { return m_onboarding.get(); }
+
+    // The whiteboard, made on first use (unless one was plugged in).
+    [[nodiscard]] Whiteboard &whiteboard();
+    // The whiteboard this delegate made; null until first used or when one was plugged in.
+    [[nodiscard]] WhiteboardController *whiteboardController() { return m_ownWhiteboard.get(); }
+    [[nodiscard]] IntegrationPinController *pinController() { return m_ownPins.get(); }
 
     // The agent's user-interface requests ("pello.ui." + name): the reply object.
     QJsonObject handleUI(const QString &name, const QJsonObject &arguments);
@@ -152,6 +166,8 @@ Q_SIGNALS:
 private:
     std::optional<int> runDeveloperRender();
     void createAccount();
+    // The user's default browser: the sign-in pages and the upgrade page open there. False when it could not.
+    static bool openInBrowser(const QUrl &url);
     void refreshAccount();
     void createConversation();
     void wireAgentRequests();
@@ -163,6 +179,7 @@ private:
     void subscribeEdgeGlow();
     void createHotkey();
     void selfTest(const QString &question);
+    void showOnboarding();
 
     Services m_services;
     Options m_options;
@@ -191,6 +208,10 @@ private:
     std::unique_ptr<EdgeGlowController> m_glow;
     std::unique_ptr<PushToTalkSampler> m_hotkey;
     std::unique_ptr<NotchPreview> m_preview;
+    std::unique_ptr<OnboardingController> m_onboarding;
+
+    std::unique_ptr<WhiteboardController> m_ownWhiteboard;
+    std::unique_ptr<IntegrationPinController> m_ownPins;
     QTimer m_settingsPush;
     std::optional<bool> m_pointerEmpty;
     std::optional<bool> m_glowActive;

@@ -1,7 +1,7 @@
 #include "PelloSettings.h"
 
-#include "app/BuildConfig.h"
-#include "Logging.h"
+#include "base/BuildConfig.h"
+#include "base/Logging.h"
 #include "platform/LoginItem.h"
 
 using namespace Qt::StringLiterals;
@@ -171,7 +171,7 @@ void PelloSettings::setLaunchAtLogin(bool on)
     std::optional<QString> error;
     if (!failure.isEmpty()) {
         qCWarning(lcApp) << "login item:" << failure;
-        error = u"Geht erst mit der signierten App."_s;
+        error = tr("Geht erst mit der signierten App.");
     }
     publish(m_launchError, error, &PelloSettings::launchErrorChanged);
     readLoginItemStatus();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelloTypes.h"
-#include "panel/SettingsPage.h"
+#include "SettingsPage.h"
 
 #include <QList>
 #include <QObject>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Permission.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -32,17 +34,3 @@ public:
     [[nodiscard]] static QColor color(Color color);
 };
 using CursorColor = CursorColors::Color;
-
-// The system permissions Pello needs.
-class Permissions
-{
-    Q_GADGET
-public:
-    enum class Permission { Microphone, Screen, Accessibility };
-    Q_ENUM(Permission)
-    static constexpr Permission allCases[] = {Permission::Microphone, Permission::Screen, Permission::Accessibility};
-    // The anchor of the permission's privacy pane in the system settings.
-    [[nodiscard]] static QString privacyAnchor(Permission permission);
-    [[nodiscard]] static QString rawValue(Permission permission);
-};
-using Permission = Permissions::Permission;

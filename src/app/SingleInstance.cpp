@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
-#include "app/BuildConfig.h"
-#include "Logging.h"
+#include "base/BuildConfig.h"
+#include "base/Logging.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "ComputerControl.h"
 
-#include "agent/AgentProtocol.h"
-#include "app/Logging.h"
-#include "conversation/LiveTyper.h"
+#include "base/AgentArguments.h"
+#include "base/Logging.h"
+#include "base/TextPieces.h"
 #include "guidance/CursorOverlay.h"
-#include "platform/KeyState.h"
+#include "platform/Keys.h"
 #include "platform/PermissionService.h"
 
 #include <QCoreApplication>
@@ -23,31 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The agent's key names with the macOS virtual key codes of the ANSI layout.
-struct KeyName
-{
-    QStringView name;
-    quint16 code;
-};
-
-constexpr KeyName keyNames[] = {
-    {u"return", 36}, {u"enter", 36}, {u"tab", 48}, {u"space", 49}, {u"delete", 51}, {u"backspace", 51},
-    {u"forwarddelete", 117}, {u"escape", 53}, {u"esc", 53},
-    {u"left", 123}, {u"right", 124}, {u"up", 126}, {u"down", 125},
-    {u"home", 115}, {u"end", 119}, {u"pageup", 116}, {u"pagedown", 121},
-    {u"f1", 122}, {u"f2", 120}, {u"f3", 99}, {u"f4", 118}, {u"f5", 96}, {u"f6", 97},
-    {u"f7", 98}, {u"f8", 100}, {u"f9", 101}, {u"f10", 109}, {u"f11", 103}, {u"f12", 111},
-    {u"a", 0}, {u"b", 11}, {u"c", 8}, {u"d", 2}, {u"e", 14}, {u"f", 3}, {u"g", 5}, {u"h", 4}, {u"i", 34},
-    {u"j", 38}, {u"k", 40}, {u"l", 37}, {u"m", 46}, {u"n", 45}, {u"o", 31}, {u"p", 35}, {u"q", 12},
-    {u"r", 15}, {u"s", 1}, {u"t", 17}, {u"u", 32}, {u"v", 9}, {u"w", 13}, {u"x", 7}, {u"y", 16}, {u"z", 6},
-    {u"0", 29}, {u"1", 18}, {u"2", 19}, {u"3", 20}, {u"4", 21}, {u"5", 23}, {u"6", 22}, {u"7", 26},
-    {u"8", 28}, {u"9", 25},
-    {u"-", 27}, {u"=", 24}, {u",", 43}, {u".", 47}, {u"/", 44}, {u";", 41}, {u"'", 39}, {u"[", 33},
-    {u"]", 30}, {u"`", 50}, {u"\\", 42},
-};
-
-using AgentProtocol::number;
-using AgentProtocol::text;
+using AgentArguments::number;
+using AgentArguments::text;
 
 double fraction(double value)
 {
@@ -260,17 +237,13 @@ QCoro::Task<ComputerControl::Result> ComputerControl::drag(QJsonObject arguments
     co_return m_stopped ? Result(Failure::stopped) : std::nullopt;
 }
 
-QStringList ComputerControl::typingPieces(const QString &text, int maxUnits)
-{
-    return LiveTyper::pieces(text, maxUnits);
-}
-
 QCoro::Task<ComputerControl::Result> ComputerControl::type(QJsonObject arguments)
 {
     const std::optional<QString> content = text(arguments, u"text"_s);
     if (!content)
         co_return Failure::invalidArguments;
-    const QStringList pieces = typingPieces(*content);
+    // "type" sends a piece of at most 20 UTF-16 units per event.
+    const QStringList pieces = TextPieces::pieces(*content);
     if (pieces.isEmpty())
         co_return std::nullopt;
     for (const QString &piece : pieces)
@@ -281,20 +254,6 @@ QCoro::Task<ComputerControl::Result> ComputerControl::type(QJsonObject arguments
     if (!self)
         co_return Failure::failed;
     co_return typed ? std::nullopt : Result(Failure::stopped);
-}
-
-std::optional<quint16> ComputerControl::keyCode(const QString &name)
-{
-    for (const KeyName &key : keyNames) {
-        if (key.name == name)
-            return key.code;
-    }
-    return std::nullopt;
-}
-
-int ComputerControl::keyNameCount()
-{
-    return int(std::size(keyNames));
 }
 
 std::optional<ComputerControl::Chord> ComputerControl::parseKeys(const QString &keys)
@@ -314,7 +273,7 @@ std::optional<ComputerControl::Chord> ComputerControl::parseKeys(const QString &
         else if (part == u"fn")
             modifiers |= platform::modifier::function;
         else
-            code = keyCode(part); // an unknown name forgets the key found so far
+            code = platform::keyCodeNamed(part); // an unknown name forgets the key found so far
     }
     if (!code)
         return std::nullopt;

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -51,8 +50,6 @@ public:
     };
 
     static constexpr int dragSteps = 24;
-    // "type" sends at most this many UTF-16 units per event.
-    static constexpr int typePieceUnits = 20;
 
     // `permissions` answers the accessibility question (on X11: XTest is present) and must outlive this.
     ComputerControl(CursorOverlay &overlay, std::unique_ptr<platform::SyntheticInput> input,
@@ -77,14 +74,8 @@ public:
     std::function<void()> onAction = [] {};
 
     [[nodiscard]] static QString reason(Failure failure);
-    // A combination such as "cmd+shift+t"; none without a key.
+    // A combination such as "cmd+shift+t" (key names as platform::keyTable has them); none without a key.
     [[nodiscard]] static std::optional<Chord> parseKeys(const QString &keys);
-    // The macOS virtual key code of a key name of the agent's vocabulary ("return", "f5", "a", "[").
-    [[nodiscard]] static std::optional<quint16> keyCode(const QString &name);
-    [[nodiscard]] static int keyNameCount();
-    // Pieces of at most `maxUnits` UTF-16 units, cut between grapheme clusters; a cluster longer than
-    // that is cut between code points, never inside a surrogate pair.
-    [[nodiscard]] static QStringList typingPieces(const QString &text, int maxUnits = typePieceUnits);
 
 protected:
     // Every wait of the actions goes through here without blocking the event loop; tests record them.

@@ -1,6 +1,7 @@
 #include "ScreenSnapshot.h"
 
-#include "app/Logging.h"
+#include "base/Ink.h"
+#include "base/Logging.h"
 #include "platform/PermissionService.h"
 #include "platform/Screens.h"
 
@@ -20,7 +21,7 @@ struct Job
     QRect area; // native pixels
     QSize outputSize;
     QList<quintptr> excluded;
-    ScreenSnapshot::Ink ink;
+    ScreenSnapshot::Strokes ink;
 };
 
 struct Rendered
@@ -88,7 +89,7 @@ ScreenSnapshot::~ScreenSnapshot()
 }
 
 QCoro::Task<std::optional<ScreenSnapshot::Image>> ScreenSnapshot::capture(int maxWidth, std::optional<QRect> screenFrame,
-                                                                         Ink ink)
+                                                                         Strokes ink)
 {
     if (!m_capture || !m_permissions.isGranted(Permission::Screen))
         co_return std::nullopt;
@@ -132,7 +133,7 @@ QSize ScreenSnapshot::outputSize(QSize screen, double scale)
     return {int(screen.width() * scale + epsilon), int(screen.height() * scale + epsilon)};
 }
 
-void ScreenSnapshot::drawInk(QImage &image, const Ink &ink)
+void ScreenSnapshot::drawInk(QImage &image, const Strokes &ink)
 {
     if (ink.isEmpty() || image.isNull())
         return;
@@ -141,7 +142,7 @@ void ScreenSnapshot::drawInk(QImage &image, const Ink &ink)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     const double width = std::max(image.width() / 360.0, 4.0);
-    painter.setPen(QPen(QColor::fromRgba(inkColor), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(QColor::fromRgb(Ink::color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const Stroke &stroke : ink) {
         QPolygonF line;
         line.reserve(stroke.size());

@@ -26,14 +26,11 @@ class ScreenSnapshot : public QObject
 {
     Q_OBJECT
 public:
-    // The maximum width every caller uses.
-    static constexpr int maxWidth = 1440;
     static constexpr int jpegQuality = 72;
-    static constexpr QRgb inkColor = 0xffff5936; // red 1.0, green 0.35, blue 0.21
 
     // Points in fractions of the captured screen, (0, 0) top-left, (1, 1) bottom-right.
     using Stroke = QList<QPointF>;
-    using Ink = QList<Stroke>;
+    using Strokes = QList<Stroke>;
 
     struct Image
     {
@@ -52,7 +49,7 @@ public:
 
     // The screen whose frame equals `screenFrame`, else the one under the mouse when no frame is given, else
     // the main screen. None when capture is not permitted or fails; never throws.
-    QCoro::Task<std::optional<Image>> capture(int maxWidth, std::optional<QRect> screenFrame, Ink ink);
+    QCoro::Task<std::optional<Image>> capture(int maxWidth, std::optional<QRect> screenFrame, Strokes ink);
 
     // The frame of the screen captured last; none before the first successful capture.
     [[nodiscard]] std::optional<QRect> lastScreenFrame() const { return m_lastScreenFrame; }
@@ -62,7 +59,7 @@ public:
     // The screen's size times the scale, each side truncated.
     [[nodiscard]] static QSize outputSize(QSize screen, double scale);
     // Draws the strokes into the image: the ink colour, max(width ÷ 360, 4) pixels wide, rounded.
-    static void drawInk(QImage &image, const Ink &ink);
+    static void drawInk(QImage &image, const Strokes &ink);
     // Empty when encoding fails.
     [[nodiscard]] static QByteArray encodeJpeg(const QImage &image, int quality = jpegQuality);
 

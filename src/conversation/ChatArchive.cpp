@@ -1,6 +1,6 @@
 #include "ChatArchive.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "platform/DataFolder.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "ChatArchive.h"
 #include "agent/PelloError.h"
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "platform/PermissionService.h"
@@ -37,9 +37,18 @@ Conversation::Conversation(PelloState &state, PelloSettings &settings, std::uniq
         if (m_state.phase().kind() == Phase::Failed)
             m_state.setPhase(Phase::Idle);
     });
-    connect(&m_state, &PelloState::phaseChanged, this,
-            [this] { qCDebug(lcConversation).noquote() << "phase" << m_state.phase().description(); });
+    connect(&m_state, &PelloState::phaseChanged, this, [this] {
+        qCDebug(lcConversation).noquote() << "phase" << m_state.phase().description();
+        if (m_state.phase().kind() == Phase::Idle)
+            saveLateAnswers();
+    });
+    // The reply's last words and the agent's idle state travel separately and may arrive in either order.
+    connect(&m_state, &PelloState::historyChanged, this, [this] {
+        if (m_state.phase().kind() == Phase::Idle)
+            saveLateAnswers();
+    });
     m_state.setHistory(ChatArchive::load(m_settings.keepHistory(), m_historyPath));
+    m_savedHistory = m_state.history();
     if (!m_permissions.isGranted(Permission::Screen))
         m_permissions.request(Permission::Screen);
 }
@@ -48,7 +57,7 @@ Conversation::~Conversation() = default;
 
 QString Conversation::copiedOnlyText()
 {
-    return u"Text liegt in der Zwischenablage. Erlaube Pello unter Bedienungshilfen, dann tippt er ihn selbst ein."_s;
+    return tr("Text liegt in der Zwischenablage. Erlaube Pello unter Bedienungshilfen, dann tippt er ihn selbst ein.");
 }
 
 void Conversation::sound(const QString &name)
@@ -279,7 +288,23 @@ QCoro::Task<> Conversation::deliverAndSave(QCoro::Task<> delivery)
 
 void Conversation::save()
 {
-    ChatArchive::save(m_state.history(), m_settings.keepHistory(), m_historyPath);
+    m_savedHistory = m_state.history();
+    ChatArchive::save(m_savedHistory, m_settings.keepHistory(), m_historyPath);
+}
+
+void Conversation::saveLateAnswers()
+{
+    // A turn is saved once it has been delivered, usually before its answer streams in; without this the
+    // last answer would only reach the file with the next turn, and be lost if Pello quit first. Only
+    // answers count: a turn that was never delivered (stopped before its end was sent) stays unsaved.
+    const QList<ChatTurn> &history = m_state.history();
+    if (history == m_savedHistory || history.size() != m_savedHistory.size())
+        return;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (history[i].id != m_savedHistory[i].id)
+            return;
+    }
+    save();
 }
 
 void Conversation::fail(const std::exception_ptr &error)
@@ -298,7 +323,7 @@ void Conversation::fail(const std::exception_ptr &error)
     const QString description = describeError(error);
     qCInfo(lcConversation) << "failed:" << errorDetail(error);
     m_state.setPhase(PelloPhase::failed(description));
-    m_failureNotice = PelloNotice{limit ? u"Kontingent aufgebraucht"_s : u"Das hat nicht geklappt"_s, description};
+    m_failureNotice = PelloNotice{limit ? tr("Kontingent aufgebraucht") : tr("Das hat nicht geklappt"), description};
     m_state.setNotice(m_failureNotice);
     // One timer: a later failure replaces the earlier reset instead of being cleared early by it.
     m_failureTimer.start(limit ? m_timing.limitFailureReset : m_timing.failureReset);

@@ -73,6 +73,8 @@ private:
     QCoro::Task<> runCancel();
     QCoro::Task<> runStopSpeaking();
     [[nodiscard]] bool trustedForTyping() const;
+    // The agent is done: answers that streamed in after their turn was saved are written too.
+    void saveLateAnswers();
 
     PelloState &m_state;
     PelloSettings &m_settings;
@@ -81,6 +83,8 @@ private:
     SoundPlayer &m_sounds;
     DictationOutput &m_dictation;
     QString m_historyPath;
+    // The history as last written, to tell answers that arrived after their turn was saved.
+    QList<ChatTurn> m_savedHistory;
     Timing m_timing;
     InkOverlay *m_overlay = nullptr;
     ComputerStop *m_computer = nullptr;

@@ -2,7 +2,7 @@
 
 #include "platform/TextInput.h"
 
-LiveDictation::LiveDictation(std::unique_ptr<platform::TextInput> input, QClipboard &clipboard)
+LiveDictation::LiveDictation(std::shared_ptr<platform::TextInput> input, QClipboard &clipboard)
     : m_input(std::move(input))
     , m_typer(*m_input)
     , m_inserter(*m_input, clipboard)

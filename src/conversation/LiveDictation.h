@@ -14,7 +14,8 @@ class TextInput;
 class LiveDictation : public DictationOutput
 {
 public:
-    LiveDictation(std::unique_ptr<platform::TextInput> input, QClipboard &clipboard);
+    // `input` may be shared with other synthetic typing (the agent's "type").
+    LiveDictation(std::shared_ptr<platform::TextInput> input, QClipboard &clipboard);
     ~LiveDictation() override;
 
     void resetTyped() override { m_typer.reset(); }
@@ -24,7 +25,7 @@ public:
     [[nodiscard]] bool isTyping() const override;
 
 private:
-    std::unique_ptr<platform::TextInput> m_input;
+    std::shared_ptr<platform::TextInput> m_input;
     LiveTyper m_typer;
     TextInserter m_inserter;
 };

@@ -1,8 +1,7 @@
 #include "LiveTyper.h"
 
+#include "base/TextPieces.h"
 #include "platform/TextInput.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <utility>
@@ -29,7 +28,7 @@ void LiveTyper::show(const QString &text)
 {
     if (m_stopped || !m_input.isAvailable())
         return;
-    QStringList wanted = graphemes(text);
+    QStringList wanted = TextPieces::graphemes(text);
     qsizetype common = 0;
     const qsizetype shorter = std::min(m_typed.size(), wanted.size());
     while (common < shorter && m_typed.at(common) == wanted.at(common))
@@ -44,50 +43,8 @@ void LiveTyper::show(const QString &text)
         QString tail;
         for (qsizetype i = common; i < wanted.size(); ++i)
             tail += wanted.at(i);
-        for (const QString &piece : pieces(tail))
+        for (const QString &piece : TextPieces::pieces(tail))
             m_input.typeText(piece);
     }
     m_typed = std::move(wanted);
-}
-
-QStringList LiveTyper::graphemes(const QString &text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-        if (end > start)
-            result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
-
-QStringList LiveTyper::pieces(const QString &text, int maxUnits)
-{
-    maxUnits = std::max(maxUnits, 2); // room for one surrogate pair
-    QStringList result;
-    QString piece;
-    const auto flush = [&] {
-        if (!piece.isEmpty())
-            result.append(std::exchange(piece, {}));
-    };
-    for (const QString &cluster : graphemes(text)) {
-        if (piece.size() + cluster.size() > maxUnits)
-            flush();
-        if (cluster.size() <= maxUnits) {
-            piece += cluster;
-            continue;
-        }
-        // A cluster longer than a piece (long emoji sequences, stacked marks): split between code points.
-        for (qsizetype i = 0; i < cluster.size();) {
-            const qsizetype width = cluster.at(i).isHighSurrogate() && i + 1 < cluster.size() ? 2 : 1;
-            if (piece.size() + width > maxUnits)
-                flush();
-            piece += cluster.mid(i, width);
-            i += width;
-        }
-    }
-    flush();
-    return result;
 }

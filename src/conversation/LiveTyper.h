@@ -14,9 +14,6 @@ class TextInput;
 class LiveTyper
 {
 public:
-    // Text goes out in pieces of at most this many UTF-16 units.
-    static constexpr int maxPieceUnits = 20;
-
     // What one Backspace removes in the receiving application. Qt and GTK text fields and terminals
     // remove one code point of an emoji sequence (a skin tone, a joiner) per press; macOS text views
     // remove the whole cluster.
@@ -34,11 +31,6 @@ public:
     void stop();
     // What this typer has typed during the current dictation, one grapheme cluster per entry.
     [[nodiscard]] const QStringList &typed() const { return m_typed; }
-
-    [[nodiscard]] static QStringList graphemes(const QString &text);
-    // Splits text into pieces of at most `maxUnits` UTF-16 units at grapheme boundaries; a cluster longer
-    // than that is split between code points, never inside a surrogate pair.
-    [[nodiscard]] static QStringList pieces(const QString &text, int maxUnits = maxPieceUnits);
 
 private:
     platform::TextInput &m_input;

@@ -1,6 +1,6 @@
 #include "SystemSounds.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QFile>
 #include <QSoundEffect>

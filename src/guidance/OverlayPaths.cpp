@@ -1,6 +1,7 @@
 #include "OverlayPaths.h"
 
 #include "app/SettingsTypes.h"
+#include "base/Ink.h"
 
 #include <QLineF>
 
@@ -235,5 +236,5 @@ QColor OverlayDrawing::agentColor(const QString &name)
 
 QColor OverlayDrawing::inkColor()
 {
-    return QColor(255, 90, 54);
+    return QColor::fromRgb(Ink::color);
 }

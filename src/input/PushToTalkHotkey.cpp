@@ -1,6 +1,6 @@
 #include "PushToTalkHotkey.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "platform/KeyState.h"
 
 #include <QDebug>

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "ffi.pb.h"
 
 namespace lk {

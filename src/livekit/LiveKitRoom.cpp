@@ -562,6 +562,17 @@ void LiveKitRoom::onRoomEvent(proto::FfiEvent &event)
         // Nothing reads incoming byte streams.
         FfiClient::dropHandle(room.byte_stream_opened().reader().handle().id());
         break;
+    case proto::RoomEvent::kLocalTrackRepublished: {
+        // A reconnect that had to join the room afresh publishes the microphone again under a new id;
+        // switching it off must name that one, or the old id is not found and the new publication stays.
+        const auto &republished = room.local_track_republished();
+        FfiClient::dropHandle(republished.publication_handle());
+        if (m_mic && m_mic->trackSid == QString::fromStdString(republished.previous_sid())) {
+            qCInfo(lcLiveKit) << "the microphone was published again after a reconnect";
+            m_mic->trackSid = QString::fromStdString(republished.info().sid());
+        }
+        break;
+    }
     case proto::RoomEvent::kReconnecting:
         if (m_state == ConnectionState::Connected)
             setState(ConnectionState::Reconnecting);

@@ -1,6 +1,6 @@
 #include "FloatingWindows.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 #include "app/QmlModule.h"
 #include "notch/NotchGeometry.h"
 #include "platform/WindowSystem.h"

@@ -46,17 +46,17 @@ QString NotchViewModel::statusLabel() const
 {
     switch (m_state.phase().kind()) {
     case Kind::Idle:
-        return m_state.acting() ? u"ARBEITET"_s : QString();
+        return m_state.acting() ? tr("ARBEITET") : QString();
     case Kind::Listening:
-        return u"HÖRT ZU"_s;
+        return tr("HÖRT ZU");
     case Kind::Dictating:
-        return u"DIKTAT"_s;
+        return tr("DIKTAT");
     case Kind::Thinking:
-        return u"DENKT NACH"_s;
+        return tr("DENKT NACH");
     case Kind::Speaking:
-        return u"ANTWORTET"_s;
+        return tr("ANTWORTET");
     case Kind::Failed:
-        return u"FEHLER"_s;
+        return tr("FEHLER");
     }
     return {};
 }
@@ -76,17 +76,17 @@ QString NotchViewModel::detailText() const
     const QString transcript = m_state.transcript();
     switch (m_state.phase().kind()) {
     case Kind::Idle:
-        return m_state.acting() ? u"Ich bin dran …"_s : QString();
+        return m_state.acting() ? tr("Ich bin dran …") : QString();
     case Kind::Listening:
         if (!transcript.isEmpty())
             return transcript;
-        return m_state.micLive() ? u"Ich höre zu …"_s : u"Verbinde …"_s;
+        return m_state.micLive() ? tr("Ich höre zu …") : tr("Verbinde …");
     case Kind::Dictating:
-        return transcript.isEmpty() ? u"Ich schreibe mit …"_s : transcript;
+        return transcript.isEmpty() ? tr("Ich schreibe mit …") : transcript;
     case Kind::Thinking:
         return transcript.isEmpty() ? u"…"_s : transcript;
     case Kind::Speaking:
-        return m_settings.showTranscript() ? m_state.reply() : u"Pello spricht …"_s;
+        return m_settings.showTranscript() ? m_state.reply() : tr("Pello spricht …");
     case Kind::Failed:
         return m_state.phase().message();
     }

@@ -140,7 +140,7 @@ void NotchWindowController::panelChanged(bool open)
         if (active && !m_system.ownWindows().nativeIds().contains(active))
             m_previousWindow = active;
         m_system.orderFront(m_window.get());
-        m_window->requestActivate();
+        m_system.takeFocus(m_window.get());
     } else {
         if (m_previousWindow) {
             m_system.activate(m_previousWindow);

@@ -1,7 +1,7 @@
 #include "Fonts.h"
 
-#include "app/BuildConfig.h"
-#include "app/Logging.h"
+#include "base/BuildConfig.h"
+#include "base/Logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +36,7 @@ int registerFirstFolder(const QStringList &folders)
             if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0)
                 qCDebug(lcPanel) << "font not registered:" << file;
         }
+        qCDebug(lcPanel).noquote() << "fonts from" << dir.absolutePath();
         return int(files.size());
     }
     qCInfo(lcPanel) << "no font files found; using the system font";

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -14,6 +15,8 @@ struct PanelActions
     std::function<void()> clearHistory;
     std::function<void()> quit;
     std::function<QCoro::Task<>(QString)> preview;
+    // Opens a web page in the user's default browser (the upgrade page).
+    std::function<void(QUrl)> openUrl;
     // The permissions page: the grant state now, whether the desktop has a settings page for the
     // permission, and opening it. Unset, a permission reads as not granted with nothing to open.
     std::function<bool(Permission)> permissionGranted;

@@ -19,9 +19,9 @@ QString PanelComponents::number(double value)
 
 QString PanelComponents::usageFigures(double used, double limit, const QString &unit)
 {
-    if (limit > 0)
-        return u"%1 / %2 %3"_s.arg(number(used), number(limit), unit);
-    return u"%1 %2"_s.arg(number(used), unit);
+    const QString figures = limit > 0 ? u"%1 / %2"_s.arg(number(used), number(limit)) : number(used);
+    // Without a unit no trailing space: the figures are right-aligned.
+    return unit.isEmpty() ? figures : figures + u' ' + unit;
 }
 
 double PanelComponents::usageFraction(double used, double limit)

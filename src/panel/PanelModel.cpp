@@ -55,3 +55,17 @@ void PanelModel::preview(const QString &voice)
     }
     announceWhenPlayed(QPointer<PanelModel>(this), m_actions.preview(voice), voice);
 }
+
+void PanelModel::openUrl(const QUrl &url)
+{
+    if (m_actions.openUrl && url.isValid())
+        m_actions.openUrl(url);
+}
+
+void PanelModel::setSnapshotMode(bool on)
+{
+    if (m_snapshotMode == on)
+        return;
+    m_snapshotMode = on;
+    emit snapshotModeChanged();
+}

@@ -20,6 +20,8 @@ class PanelModel : public QObject
     Q_PROPERTY(PelloState *state READ state CONSTANT)
     Q_PROPERTY(PelloSettings *settings READ settings CONSTANT)
     Q_PROPERTY(AccountClient *account READ account CONSTANT)
+    // The design snapshots draw the panel still: static fields and columns, and no backend requests.
+    Q_PROPERTY(bool snapshotMode READ snapshotMode WRITE setSnapshotMode NOTIFY snapshotModeChanged)
 
 public:
     // `account` may be null (design snapshots without a backend): the account pages then show their
@@ -31,19 +33,25 @@ public:
     [[nodiscard]] PelloSettings *settings() const { return &m_settings; }
     [[nodiscard]] AccountClient *account() const { return m_account; }
     [[nodiscard]] const PanelActions &actions() const { return m_actions; }
+    [[nodiscard]] bool snapshotMode() const { return m_snapshotMode; }
+    void setSnapshotMode(bool on);
 
     Q_INVOKABLE void send(const QString &text);
     Q_INVOKABLE void clearHistory();
     Q_INVOKABLE void quit();
     // Plays a sample of `voice`; `previewFinished` follows once it has played or failed.
     Q_INVOKABLE void preview(const QString &voice);
+    // Opens a web page in the user's default browser.
+    Q_INVOKABLE void openUrl(const QUrl &url);
 
 signals:
     void previewFinished(const QString &voice);
+    void snapshotModeChanged();
 
 private:
     PelloState &m_state;
     PelloSettings &m_settings;
     AccountClient *m_account;
     PanelActions m_actions;
+    bool m_snapshotMode = false;
 };

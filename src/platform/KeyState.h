@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keys.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -7,30 +9,6 @@
 #include <span>
 
 namespace platform {
-
-// macOS virtual key codes: the portable code names keys by these on every platform.
-namespace keycode {
-inline constexpr quint16 escape = 53;
-inline constexpr quint16 rightCommand = 54;
-inline constexpr quint16 command = 55;
-inline constexpr quint16 shift = 56;
-inline constexpr quint16 capsLock = 57;
-inline constexpr quint16 option = 58;
-inline constexpr quint16 control = 59;
-inline constexpr quint16 rightShift = 60;
-inline constexpr quint16 rightOption = 61;
-inline constexpr quint16 rightControl = 62;
-inline constexpr quint16 function = 63;
-} // namespace keycode
-
-// Modifier bits, the standard event-flag masks.
-namespace modifier {
-inline constexpr quint64 shift = 0x20000;
-inline constexpr quint64 control = 0x40000;
-inline constexpr quint64 option = 0x80000;
-inline constexpr quint64 command = 0x100000;
-inline constexpr quint64 function = 0x800000;
-} // namespace modifier
 
 // The system-wide keyboard and pointer-button state, whichever application has focus. Sampled many times a
 // second, so implementations neither allocate nor block beyond one query to the window system.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsTypes.h"
+#include "platform/Permission.h"
 
 #include <memory>
 

@@ -63,9 +63,11 @@ std::unique_ptr<ScreenCapture> createScreenCapture()
 }
 std::unique_ptr<KeyState> createKeyState() { return create<KeyState, NullKeyState, X11KeyState>(); }
 std::unique_ptr<TextInput> createTextInput() { return create<TextInput, NullTextInput, X11TextInput>(); }
-std::unique_ptr<SyntheticInput> createSyntheticInput()
+std::unique_ptr<SyntheticInput> createSyntheticInput(std::shared_ptr<TextInput> text)
 {
-    return create<SyntheticInput, NullSyntheticInput, X11SyntheticInput>();
+    if (useNull())
+        return std::make_unique<NullSyntheticInput>();
+    return std::make_unique<X11SyntheticInput>(QString(), std::move(text));
 }
 std::unique_ptr<AppLauncher> createAppLauncher() { return create<AppLauncher, NullAppLauncher, XdgAppLauncher>(); }
 std::unique_ptr<WindowSystem> createWindowSystem()
@@ -74,11 +76,13 @@ std::unique_ptr<WindowSystem> createWindowSystem()
 }
 InputDevices createInputDevices()
 {
-    if (useNull())
-        return {createKeyState(), createTextInput(), createSyntheticInput()};
+    if (useNull()) {
+        std::shared_ptr<TextInput> text = createTextInput();
+        return {createKeyState(), text, createSyntheticInput(text)};
+    }
     auto lifted = std::make_shared<x11::LiftedKeys>();
-    return {std::make_unique<X11KeyState>(QString(), lifted), std::make_unique<X11TextInput>(QString(), lifted),
-            std::make_unique<X11SyntheticInput>(QString(), lifted)};
+    auto text = std::make_shared<X11TextInput>(QString(), lifted);
+    return {std::make_unique<X11KeyState>(QString(), lifted), text, std::make_unique<X11SyntheticInput>(QString(), text)};
 }
 #else
 std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
@@ -87,10 +91,17 @@ std::unique_ptr<PermissionService> createPermissionService() { return std::make_
 std::unique_ptr<ScreenCapture> createScreenCapture() { return std::make_unique<NullScreenCapture>(); }
 std::unique_ptr<KeyState> createKeyState() { return std::make_unique<NullKeyState>(); }
 std::unique_ptr<TextInput> createTextInput() { return std::make_unique<NullTextInput>(); }
-std::unique_ptr<SyntheticInput> createSyntheticInput() { return std::make_unique<NullSyntheticInput>(); }
+std::unique_ptr<SyntheticInput> createSyntheticInput(std::shared_ptr<TextInput>)
+{
+    return std::make_unique<NullSyntheticInput>();
+}
 std::unique_ptr<AppLauncher> createAppLauncher() { return std::make_unique<NullAppLauncher>(); }
 std::unique_ptr<WindowSystem> createWindowSystem() { return std::make_unique<NullWindowSystem>(); }
-InputDevices createInputDevices() { return {createKeyState(), createTextInput(), createSyntheticInput()}; }
+InputDevices createInputDevices()
+{
+    std::shared_ptr<TextInput> text = createTextInput();
+    return {createKeyState(), text, createSyntheticInput(text)};
+}
 #endif
 
 } // namespace platform

@@ -1,7 +1,8 @@
 #include "QuitSignals.h"
 
+#include "base/Logging.h"
+
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -11,8 +12,6 @@
 
 namespace platform {
 namespace {
-
-Q_LOGGING_CATEGORY(lcSignals, "pello.platform")
 
 // A signal handler may do next to nothing: it writes a byte, and the event loop reads it.
 int signalPipe[2] = {-1, -1};
@@ -31,7 +30,7 @@ QuitSignals::QuitSignals(QObject *parent)
     : QObject(parent)
 {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcSignals) << "cannot watch for SIGTERM and SIGINT: quitting by signal leaves things held";
+        qCWarning(lcPlatform) << "cannot watch for SIGTERM and SIGINT: quitting by signal leaves things held";
         return;
     }
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
@@ -39,7 +38,7 @@ QuitSignals::QuitSignals(QObject *parent)
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        qCInfo(lcSignals) << "quitting on a signal";
+        qCInfo(lcPlatform) << "quitting on a signal";
         QCoreApplication::quit();
     });
     struct sigaction action = {};

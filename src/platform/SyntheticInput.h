@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class TextInput;
+
 // Synthetic mouse, keyboard and scroll events for the agent's computer actions, posted as if from the
 // user's own devices. Points are event coordinates (the overlay's `globalPoint`). Events that cannot be
 // made (no display, no XTest) are dropped without a word, as the caller expects.
@@ -45,6 +47,7 @@ public:
     virtual void releaseAll() {}
 };
 
-[[nodiscard]] std::unique_ptr<SyntheticInput> createSyntheticInput();
+// Text goes out through `text`, shared with whoever else types; a text input of its own when none is given.
+[[nodiscard]] std::unique_ptr<SyntheticInput> createSyntheticInput(std::shared_ptr<TextInput> text = {});
 
 } // namespace platform

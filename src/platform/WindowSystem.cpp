@@ -71,4 +71,9 @@ void WindowSystem::setAcceptsKeyboard(QWindow *window, bool accepts)
     window->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
 }
 
+void WindowSystem::takeFocus(QWindow *window)
+{
+    window->requestActivate();
+}
+
 } // namespace platform

@@ -51,6 +51,8 @@ class WindowSystem
 {
 public:
     // Stacking levels: a window of a higher level stays above every one of a lower level.
+    static constexpr int whiteboardLevel = 4; // just above ordinary floating windows
+    static constexpr int pinsLevel = 5;
     static constexpr int statusLevel = 25; // the overlay and the edge glow
     static constexpr int notchLevel = 26;
 
@@ -63,6 +65,8 @@ public:
     void orderFront(QWindow *window);
     // Lets the window take keyboard focus, or not.
     void setAcceptsKeyboard(QWindow *window, bool accepts);
+    // Gives the window the keyboard focus now.
+    virtual void takeFocus(QWindow *window);
     // Mouse input reaches the window only inside `region` (window coordinates); elsewhere it passes through to
     // what is beneath. No region: the whole window takes input.
     virtual void setInputRegion(QWindow *window, const std::optional<QRegion> &region) = 0;

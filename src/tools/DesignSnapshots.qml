@@ -4,9 +4,14 @@ import Pello
 // A sample desktop under a menu bar with the notch view or the overlay on top, for the design snapshots.
 Item {
     id: root
-    // One of the two is set.
+    // One of these is set.
     property NotchViewModel model: null
+    // The panel's model, for the snapshots of the open panel.
+    property QtObject panel: null
     property OverlayModel overlay: null
+    property WhiteboardModel whiteboard: null
+    property PinModel pins: null
+    property rect pinsFrame
     property PelloSettings settings: null
 
     Rectangle {
@@ -60,6 +65,7 @@ Item {
         active: root.model !== null
         sourceComponent: NotchView {
             model: root.model
+            panel: root.panel
             snapshotMode: true
         }
     }
@@ -69,6 +75,26 @@ Item {
         sourceComponent: ScreenOverlayView {
             overlay: root.overlay
             settings: root.settings
+            still: true
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.whiteboard !== null
+        sourceComponent: WhiteboardView {
+            whiteboard: root.whiteboard
+            settings: root.settings
+            still: true
+        }
+    }
+    Loader {
+        x: root.pinsFrame.x
+        y: root.pinsFrame.y
+        width: root.pinsFrame.width
+        height: root.pinsFrame.height
+        active: root.pins !== null
+        sourceComponent: PinStack {
+            pins: root.pins
             still: true
         }
     }

@@ -1,6 +1,7 @@
 // Everything the agent and the account backend can send, through the readers that turn it into Pello's values.
 #include "account/AccountRecords.h"
 #include "agent/AgentProtocol.h"
+#include "base/AgentArguments.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);
 
-    const QJsonObject arguments = AgentProtocol::arguments(bytes);
+    const QJsonObject arguments = AgentArguments::arguments(bytes);
     (void)AgentProtocol::reply(arguments);
     (void)AgentProtocol::dictationText(text);
     (void)AgentProtocol::voices(text);

@@ -62,6 +62,14 @@ inline PendingTask<bool> startTask(QCoro::Task<> task)
     }(std::move(task)));
 }
 
+// A task that ends at once with this value: for handlers that record their call and answer straight away,
+// written as plain lambdas, so what they capture is used before they return.
+template<typename T>
+QCoro::Task<T> readyTask(T value)
+{
+    co_return value;
+}
+
 // Runs a task to its end while the event loop spins: its value, or the error text.
 template<typename T>
 std::pair<std::optional<T>, QString> runTask(QCoro::Task<T> task,

@@ -34,7 +34,8 @@ the agent (a stream counts when its header arrives; its event comes once it is r
 Connection: LIVEKIT_URL and LIVEKIT_TOKEN; or LIVEKIT_URL, LIVEKIT_API_KEY, LIVEKIT_API_SECRET and
 --room/--identity to mint its own agent-kind token. Secrets never go on the command line.
 --demo answers Pello on its own (typed "lk.chat" questions and "pello.turn.end") with a German reply,
-and keeps running after stdin ends until SIGTERM.
+draws on the whiteboard or shows pins when a typed question asks about the board or mail, narrates a short
+tour on "pello.onboarding.tour", and keeps running after stdin ends until SIGTERM.
 """
 import argparse
 import asyncio
@@ -74,6 +75,20 @@ PELLO_METHODS = ["pello.turn.start", "pello.turn.end", "pello.turn.cancel", "pel
 
 
 _arrivals = itertools.count(1)
+
+# What the demo draws on the whiteboard: boxes, arrows, a circle, text and a path, in board fractions.
+DEMO_SKETCH = [
+    {"type": "rect", "x": 0.04, "y": 0.08, "w": 0.26, "h": 0.2},
+    {"type": "text", "x": 0.07, "y": 0.12, "text": "Frage", "size": 1.2},
+    {"type": "arrow", "x1": 0.33, "y1": 0.18, "x2": 0.45, "y2": 0.18},
+    {"type": "rect", "x": 0.48, "y": 0.08, "w": 0.26, "h": 0.2},
+    {"type": "text", "x": 0.51, "y": 0.12, "text": "Pello", "size": 1.2},
+    {"type": "circle", "x": 0.88, "y": 0.18, "r": 0.08, "color": "green"},
+    {"type": "text", "x": 0.83, "y": 0.13, "text": "Antwort", "color": "green"},
+    {"type": "path", "points": [[0.06, 0.5], [0.25, 0.45], [0.45, 0.52], [0.65, 0.46], [0.85, 0.5]],
+     "color": "orange"},
+    {"type": "text", "x": 0.06, "y": 0.62, "text": "Der Demo-Agent zeichnet mit.", "color": "red"},
+]
 
 
 def emit(event: str, **fields) -> None:
@@ -199,6 +214,7 @@ class Agent:
              attributes=dict(info.attributes or {}), text=text, chunks=len(chunks), arrival=arrival)
         if self.args.demo and info.topic == "lk.chat":
             self.spawn(self.demo_reply(text))
+            self.spawn(self.demo_show(text, sender))
 
     async def read_bytes(self, reader: rtc.ByteStreamReader, sender: str, arrival: int) -> None:
         info = reader.info
@@ -405,11 +421,35 @@ class Agent:
                  "turns": self.turns, "costUsd": 0.0}
         await lp.publish_data(json.dumps(usage), topic="pello.usage")
 
+    async def demo_show(self, question: str, pello: str) -> None:
+        """A typed question about the board ("Tafel", "Whiteboard", "zeichne") draws a sketch on Pello's
+        whiteboard; one about mail or the calendar shows pins that work for a moment and then finish."""
+        words = question.lower()
+        lp = self.room.local_participant
+
+        async def call(method: str, arguments: dict) -> None:
+            try:
+                await lp.perform_rpc(destination_identity=pello, method=method, payload=json.dumps(arguments),
+                                     response_timeout=5)
+            except Exception as e:
+                print(f"demo {method}: {e}", file=sys.stderr)
+
+        if any(w in words for w in ("tafel", "whiteboard", "zeichne")):
+            await call("pello.ui.whiteboard.open", {"title": "So geht's"})
+            await call("pello.ui.whiteboard.draw", {"items": DEMO_SKETCH})
+        if any(w in words for w in ("mail", "kalender", "termin")):
+            await call("pello.ui.integration", {"provider": "gmail", "label": "Lese neue Mails …"})
+            await call("pello.ui.integration", {"provider": "calendar", "label": "Suche einen Termin …"})
+            await asyncio.sleep(2.5)
+            await call("pello.ui.integration", {"provider": "gmail", "state": "done", "label": "3 neue Mails"})
+            await call("pello.ui.integration", {"provider": "calendar", "state": "done",
+                                                "label": "Termin um 15:00 eingetragen"})
+
     def start_demo(self) -> None:
         replies = {"pello.dictate.end": json.dumps({"ok": True, "text": "Diktat im Demo-Modus."}),
                    "pello.voices": json.dumps({"voices": [{"name": "de", "description": "espeak-ng, Deutsch"}]})}
         for m in PELLO_METHODS:
-            if m != "pello.turn.end":
+            if m not in ("pello.turn.end", "pello.onboarding.tour"):
                 self.register_rpc(m, {"reply": replies.get(m, json.dumps({"ok": True}))})
 
         async def on_turn_end(data: rtc.RpcInvocationData) -> str:
@@ -420,6 +460,29 @@ class Agent:
             return json.dumps({"ok": True})
 
         self.room.local_participant.register_rpc_method("pello.turn.end", on_turn_end)
+
+        async def on_tour(data: rtc.RpcInvocationData) -> str:
+            emit("rpc_invoked", method=data.method, caller=data.caller_identity, payload=data.payload,
+                 request_id=data.request_id, response_timeout_ms=int(data.response_timeout * 1000),
+                 arrival=next(_arrivals))
+            await self.demo_tour(data.caller_identity)
+            return json.dumps({"ok": True})
+
+        self.room.local_participant.register_rpc_method("pello.onboarding.tour", on_tour)
+
+    async def demo_tour(self, caller: str) -> None:
+        """A short narrated tour: points at the notch while it speaks; answers once it has finished."""
+        lp = self.room.local_participant
+        text = ("Das ist die Tour im Demo-Modus. Oben in der Mitte wohne ich, in der Notch. "
+                "Halte Steuerung und Alt, um mit mir zu sprechen.")
+        await lp.set_attributes({"lk.agent.state": "speaking"})
+        try:
+            await lp.perform_rpc(destination_identity=caller, method="pello.ui.point",
+                                 payload=json.dumps({"x": 0.5, "y": 0.03, "label": "Hier wohne ich"}))
+            await self.speak(text)
+        except Exception as e:
+            print(f"demo tour: {e}", file=sys.stderr)
+        await lp.set_attributes({"lk.agent.state": "idle"})
 
     async def read_commands(self, stop: asyncio.Event) -> None:
         loop = asyncio.get_running_loop()

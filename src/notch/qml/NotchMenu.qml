@@ -12,8 +12,8 @@ Menu {
     bottomPadding: 5
     // The window takes the pointer only where the notch and this menu are, so it needs the menu's place.
     function reportArea() {
-        const corner = frame.mapToItem(null, 0, 0)
-        model.menuArea = Qt.rect(corner.x, corner.y, frame.width, frame.height)
+        const corner = menu.background.mapToItem(null, 0, 0)
+        model.menuArea = Qt.rect(corner.x, corner.y, menu.background.width, menu.background.height)
     }
     onAboutToShow: reportArea()
     onOpened: reportArea()
@@ -24,7 +24,6 @@ Menu {
     }
 
     background: Rectangle {
-        id: frame
         implicitWidth: 210
         color: Theme.panel
         radius: 8
@@ -50,12 +49,12 @@ Menu {
         }
     }
 
-    Action { text: "Chat"; onTriggered: menu.model.openChat() }
-    Action { text: "Einstellungen"; onTriggered: menu.model.openSettings() }
+    Action { text: qsTr("Chat"); onTriggered: menu.model.openChat() }
+    Action { text: qsTr("Einstellungen"); onTriggered: menu.model.openSettings() }
     MenuSeparator {
         topPadding: 4
         bottomPadding: 4
         contentItem: Rectangle { implicitHeight: 1; color: Theme.hairline }
     }
-    Action { text: "Tarvo Pello beenden"; onTriggered: menu.model.quit() }
+    Action { text: qsTr("Tarvo Pello beenden"); onTriggered: menu.model.quit() }
 }

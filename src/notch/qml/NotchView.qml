@@ -16,17 +16,17 @@ Item {
     readonly property string form: model.form
     readonly property real notchHeight: model.notchHeight
 
-    // The form change moves shape, radii and frames together on one spring (response 0.46, damping 0.86).
+    // The form change moves shape, radii and frames together on one spring.
     property real shapeWidth: model.formWidth
     property real shapeHeight: model.formHeight
     property real topRadius: model.topRadius
     property real bottomRadius: model.bottomRadius
     property real shadowStrength: model.big ? 1 : 0
-    Behavior on shapeWidth { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.25 } }
-    Behavior on shapeHeight { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.25 } }
-    Behavior on topRadius { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.05 } }
-    Behavior on bottomRadius { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.05 } }
-    Behavior on shadowStrength { PelloSpring { response: 0.46; dampingFraction: 0.86; epsilon: 0.005 } }
+    Behavior on shapeWidth { FormSpring { epsilon: 0.25 } }
+    Behavior on shapeHeight { FormSpring { epsilon: 0.25 } }
+    Behavior on topRadius { FormSpring { epsilon: 0.05 } }
+    Behavior on bottomRadius { FormSpring { epsilon: 0.05 } }
+    Behavior on shadowStrength { FormSpring { epsilon: 0.005 } }
 
     Item {
         id: frame
@@ -46,6 +46,9 @@ Item {
             samples: 45
             verticalOffset: 10
             color: Qt.rgba(0, 0, 0, 0.55)
+            // Blurred again only when the shape changes: a software renderer otherwise spends most of every
+            // frame of the open panel (a caret's blink, a scrolled line) on this blur.
+            cached: true
         }
         NotchShape {
             id: shape
@@ -95,8 +98,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Row {
                         spacing: 6
-                        NotchIconButton { glyph: "chat"; label: "Chat"; onClicked: root.model.openChat() }
-                        NotchIconButton { glyph: "settings"; label: "Einstellungen"; onClicked: root.model.openSettings() }
+                        NotchIconButton { glyph: "chat"; label: qsTr("Chat"); onClicked: root.model.openChat() }
+                        NotchIconButton { glyph: "settings"; label: qsTr("Einstellungen"); onClicked: root.model.openSettings() }
                     }
                 }
                 Appearing {
@@ -106,9 +109,12 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Row {
                         spacing: 8
-                        // The chat/settings switch joins here with the panel contents.
-                        Item { objectName: "panelSwitchSlot"; width: 0; height: 24 }
-                        NotchIconButton { glyph: "close"; label: "Schließen"; onClicked: root.model.closePanel() }
+                        PanelSwitch {
+                            objectName: "panelSwitch"
+                            anchors.verticalCenter: parent.verticalCenter
+                            pello: root.pello
+                        }
+                        NotchIconButton { glyph: "close"; label: qsTr("Schließen"); onClicked: root.model.closePanel() }
                     }
                 }
             }
@@ -160,11 +166,16 @@ Item {
                     visible: !content.panel && !root.pello.hasNotice
                     model: root.model
                 }
-                // The chat and settings panel goes here.
                 Item {
                     objectName: "panelArea"
                     anchors.fill: parent
                     visible: content.panel
+                    PanelView {
+                        objectName: "panelView"
+                        anchors.fill: parent
+                        panel: root.panel
+                        snapshotMode: root.snapshotMode
+                    }
                 }
             }
         }

@@ -22,12 +22,12 @@ Column {
         visible: root.model.showsKeyHint
         spacing: 6
         // The labels a German keyboard prints on Control and Alt.
-        KeyCap { label: "Strg" }
-        KeyCap { label: "Alt" }
-        HintWord { text: "halten und fragen" }
+        KeyCap { label: qsTr("Strg") }
+        KeyCap { label: qsTr("Alt") }
+        HintWord { text: qsTr("halten und fragen") }
         HintWord { text: "·"; color: Theme.textTertiary }
-        KeyCap { label: "Strg" }
-        HintWord { text: "diktieren" }
+        KeyCap { label: qsTr("Strg") }
+        HintWord { text: qsTr("diktieren") }
     }
     Text {
         objectName: "detailText"

@@ -5,6 +5,8 @@ import Pello
 Item {
     id: root
     property string label
+    // The label's colour; a disabled button dims it with its own label.
+    property color textColor: Theme.textPrimary
 
     implicitWidth: Math.max(22, text.implicitWidth + 14)
     implicitHeight: 22
@@ -28,6 +30,6 @@ Item {
         font.family: Theme.monoFont
         font.pointSize: Theme.px(11)
         font.weight: Font.Medium
-        color: Theme.textPrimary
+        color: root.textColor
     }
 }

@@ -14,7 +14,7 @@ Item {
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
     Accessible.checked: isOn
-    Accessible.description: isOn ? "an" : "aus"
+    Accessible.description: isOn ? qsTr("an") : qsTr("aus")
     Accessible.onToggleAction: toggle()
     Accessible.onPressAction: toggle()
 

@@ -1,7 +1,7 @@
 #include "X11KeyState.h"
-#include "X11KeyTable.h"
+#include "X11Keys.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QSocketNotifier>
 
@@ -11,9 +11,6 @@
 
 namespace platform {
 namespace {
-
-using x11::KeyMapping;
-using x11::keyTable;
 
 // Buttons 4 to 7 are the scroll wheel, which is never held: its steps are seen as raw button presses.
 constexpr unsigned int heldButtons = Button1Mask | Button2Mask | Button3Mask;
@@ -69,8 +66,11 @@ X11KeyState::X11KeyState(QString display, std::shared_ptr<x11::LiftedKeys> lifte
         return;
     for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
         const KeySym sym = syms[(keycode - minKeycode) * perKeycode];
-        for (const KeyMapping &key : keyTable) {
-            if (sym != NoSymbol && (sym == key.keysyms[0] || sym == key.keysyms[1]))
+        if (sym == NoSymbol)
+            continue;
+        for (const Key &key : keyTable) {
+            const std::array<x11::Keysym, 2> keysyms = x11::keysymsOf(key.code);
+            if (sym == keysyms[0] || sym == keysyms[1])
                 m_keycodes[key.code][keycode / 8] |= quint8(1u << (keycode % 8));
         }
     }
@@ -127,7 +127,7 @@ void X11KeyState::refresh()
     m_pressedSinceRefresh = std::exchange(m_pressedPending, {});
     m_buttonSinceRefresh = std::exchange(m_buttonPending, false);
     m_flags = 0;
-    for (const KeyMapping &key : keyTable) {
+    for (const Key &key : keyTable) {
         if (key.flag && isKeyDown(key.code))
             m_flags |= key.flag;
     }

@@ -1,7 +1,7 @@
 #include "X11Platform.h"
 
-#include "app/BuildConfig.h"
-#include "app/Logging.h"
+#include "base/BuildConfig.h"
+#include "base/Logging.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -80,7 +80,8 @@ LoginItem::Status XdgAutostartLoginItem::status() const
 }
 
 namespace {
-// Quoting rules of the desktop entry Exec key.
+// Quoting rules of the desktop entry Exec key, then the file's own escape of a backslash on top: readers
+// undo that one first (GLib refuses "\$" as an unknown escape and drops the whole entry).
 QString quotedExec(const QString &path)
 {
     QString escaped;
@@ -90,6 +91,7 @@ QString quotedExec(const QString &path)
         escaped += c;
     }
     escaped.replace(u"%"_s, u"%%"_s);
+    escaped.replace(u"\\"_s, u"\\\\"_s);
     return u'"' + escaped + u'"';
 }
 } // namespace
@@ -103,9 +105,10 @@ QString XdgAutostartLoginItem::registerItem()
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return file.errorString();
-    const QString entry = u"[Desktop Entry]\nType=Application\nName=Pello\nComment=Sprachassistent\n"
-                          u"Exec=%1\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"_s
-                              .arg(quotedExec(m_executable));
+    const QString entry = u"[Desktop Entry]\nType=Application\nName=Pello\nComment=%3\n"
+                          u"Exec=%1\nIcon=%2\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"_s
+                              .arg(quotedExec(m_executable), QString::fromLatin1(pello::build::bundleId),
+                                  QCoreApplication::translate("LoginItem", "Sprachassistent"));
     file.write(entry.toUtf8());
     if (!file.commit())
         return file.errorString();

@@ -1,6 +1,6 @@
 #include "X11ScreenCapture.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QPainter>
 #include <QSet>

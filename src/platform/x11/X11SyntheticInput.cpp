@@ -1,7 +1,8 @@
 #include "X11SyntheticInput.h"
-#include "X11KeyTable.h"
+#include "X11Keys.h"
+#include "X11TextInput.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QPoint>
 #include <QVarLengthArray>
@@ -13,6 +14,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #undef Status
 
 namespace platform {
@@ -39,9 +41,9 @@ struct X11SyntheticInput::Connection
     void flush() { XFlush(dpy); }
 };
 
-X11SyntheticInput::X11SyntheticInput(QString display, std::shared_ptr<x11::LiftedKeys> lifted)
+X11SyntheticInput::X11SyntheticInput(QString display, std::shared_ptr<TextInput> text)
     : m_x(std::make_unique<Connection>())
-    , m_text(display, std::move(lifted))
+    , m_text(text ? std::move(text) : std::make_shared<X11TextInput>(display))
 {
     const QByteArray name = display.toLocal8Bit();
     m_x->dpy = XOpenDisplay(display.isEmpty() ? nullptr : name.constData());
@@ -118,22 +120,22 @@ void X11SyntheticInput::scroll(int vertical, int horizontal)
 
 void X11SyntheticInput::typeText(const QString &text)
 {
-    m_text.typeText(text);
+    m_text->typeText(text);
 }
 
 QCoro::Task<bool> X11SyntheticInput::textTyped()
 {
-    return m_text.finished();
+    return m_text->finished();
 }
 
 void X11SyntheticInput::cancelTyping()
 {
-    m_text.cancel();
+    m_text->cancel();
 }
 
 void X11SyntheticInput::releaseAll()
 {
-    m_text.cancel();
+    m_text->cancel();
     if (!m_x->usable() || (m_heldButtons.isEmpty() && m_heldKeys.isEmpty()))
         return;
     for (auto it = m_heldKeys.rbegin(); it != m_heldKeys.rend(); ++it)
@@ -151,7 +153,7 @@ void X11SyntheticInput::key(quint16 code, quint64 modifiers, bool down)
 {
     if (!m_x->usable())
         return;
-    const KeySym sym = x11::keysymOf(code);
+    const KeySym sym = x11::keysymsOf(code)[0];
     const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(m_x->dpy, sym);
     if (!keycode) {
         qCDebug(lcComputer) << "no key for macOS key code" << code << "on this keyboard layout";

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SyntheticInput.h"
-#include "platform/x11/X11TextInput.h"
+#include "platform/TextInput.h"
 
 #include <QList>
 #include <QString>
@@ -10,12 +10,12 @@
 
 namespace platform {
 
-// Mouse, key and wheel events through XTest on an X connection of its own; text through X11TextInput,
-// which types characters the layout lacks. X has no click-count field: a double click is two fast
-// presses, which the receiving toolkit counts itself. Scrolling is in wheel clicks (buttons 4 to 7).
-// The agent names shortcuts the macOS way; Command is the shortcut key there, which is Control here
-// ("cmd+c" copies, "cmd+l" must not lock the screen), and Option is Alt. Keys and buttons still down
-// when it goes away are released.
+// Mouse, key and wheel events through XTest on an X connection of its own; text through a TextInput (on X11
+// an X11TextInput, which types characters the layout lacks), shared with the dictation's typing. X has no
+// click-count field: a double click is two fast presses, which the receiving toolkit counts itself.
+// Scrolling is in wheel clicks (buttons 4 to 7). The agent names shortcuts the macOS way; Command is the
+// shortcut key there, which is Control here ("cmd+c" copies, "cmd+l" must not lock the screen), and Option
+// is Alt. Keys and buttons still down when it goes away are released.
 class X11SyntheticInput : public SyntheticInput
 {
 public:
@@ -24,8 +24,8 @@ public:
     // A page or two per request; larger deltas would flood the receiver with clicks.
     static constexpr int maxWheelClicks = 200;
 
-    // `display` empty: $DISPLAY.
-    explicit X11SyntheticInput(QString display = {}, std::shared_ptr<x11::LiftedKeys> lifted = {});
+    // `display` empty: $DISPLAY. `text` empty: an X11TextInput of its own on that display.
+    explicit X11SyntheticInput(QString display = {}, std::shared_ptr<TextInput> text = {});
     ~X11SyntheticInput() override;
     X11SyntheticInput(const X11SyntheticInput &) = delete;
     X11SyntheticInput &operator=(const X11SyntheticInput &) = delete;
@@ -47,7 +47,7 @@ public:
 private:
     struct Connection;
     std::unique_ptr<Connection> m_x;
-    X11TextInput m_text;
+    std::shared_ptr<TextInput> m_text;
     // Buttons and keycodes this has pressed and not yet released.
     QList<unsigned> m_heldButtons;
     QList<unsigned> m_heldKeys;

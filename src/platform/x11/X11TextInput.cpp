@@ -1,6 +1,6 @@
 #include "X11TextInput.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QElapsedTimer>
 #include <QHash>

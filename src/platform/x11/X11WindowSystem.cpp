@@ -149,6 +149,9 @@ private:
 
 void X11WindowSystem::applyFloatingStates(QWindow *window)
 {
+    // Past the window manager: one would move the notch below a top panel (keeping windows out of the
+    // panel's strip) and stack the panel above it. Keyboard focus for an open panel is then set directly.
+    window->setFlag(Qt::X11BypassWindowManagerHint);
     Display *dpy = display();
     if (!dpy)
         return;
@@ -161,6 +164,18 @@ void X11WindowSystem::applyFloatingStates(QWindow *window)
     const long desktop = 0xFFFFFFFF; // all desktops
     XChangeProperty(dpy, id, atom(dpy, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&desktop), 1);
+    XFlush(dpy);
+}
+
+void X11WindowSystem::takeFocus(QWindow *window)
+{
+    window->requestActivate();
+    Display *dpy = display();
+    if (!dpy || !window->handle())
+        return;
+    // Qt stamps its focus request with the last event it saw; a window manager that focused another window
+    // since then has a later time, and the server ignores the older request. Now is never too early.
+    XSetInputFocus(dpy, window->winId(), RevertToParent, CurrentTime);
     XFlush(dpy);
 }
 

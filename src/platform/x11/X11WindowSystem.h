@@ -11,6 +11,8 @@ class X11WindowSystem : public WindowSystem
 {
 public:
     void setInputRegion(QWindow *window, const std::optional<QRegion> &region) override;
+    // Our windows bypass the window manager, so focus is set on the server directly.
+    void takeFocus(QWindow *window) override;
     // EWMH _NET_ACTIVE_WINDOW, else the X input focus.
     [[nodiscard]] quintptr activeWindow() const override;
     // Through the window manager where there is one, else by focusing the window directly.

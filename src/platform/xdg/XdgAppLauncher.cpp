@@ -1,6 +1,6 @@
 #include "XdgAppLauncher.h"
 
-#include "app/Logging.h"
+#include "base/Logging.h"
 
 #include <QDesktopServices>
 #include <QDir>
