@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -69,10 +70,25 @@ class TestApp : public QObject
         QVERIFY(process.waitForStarted());
     }
 
-private Q_SLOTS:
     static bool notchShown() { return !xdotoolOutput({u"search"_s, u"--name"_s, u"^Pello$"_s}).isEmpty(); }
+
+    // Waits by the wall clock, not by counted steps (each search is a process start of its own, and a first start
+    // on a loaded machine compiles every view); gives up at once when the program has ended.
+    static bool waitForNotch(QProcess &pello, int ms = 30000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!notchShown()) {
+            if (pello.state() != QProcess::Running || deadline.hasExpired())
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
+    }
+
     // The notch sits at the top centre of the screen.
     static int screenCentre() { return xdotoolOutput({u"getdisplaygeometry"_s}).section(u' ', 0, 0).toInt() / 2; }
+
+private Q_SLOTS:
 
     void initTestCase()
     {
@@ -111,7 +127,7 @@ private Q_SLOTS:
     {
         QProcess pello;
         start(pello, {}, environment());
-        QTRY_VERIFY_WITH_TIMEOUT(notchShown(), 10000);
+        QVERIFY2(waitForNotch(pello), pello.readAllStandardError().constData());
         const int centre = screenCentre();
         QVERIFY(centre > 0);
         QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
@@ -137,7 +153,7 @@ private Q_SLOTS:
         env.remove(u"QT_QPA_PLATFORM"_s); // Pello picks X11 itself
         QProcess pello;
         start(pello, {}, env);
-        QTRY_VERIFY_WITH_TIMEOUT(notchShown(), 10000);
+        QVERIFY2(waitForNotch(pello), pello.readAllStandardError().constData());
         const int centre = screenCentre();
         QVERIFY(centre > 0);
         QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // no hovering: only the notice opens the card
