@@ -1,7 +1,7 @@
 // The first-run window, shown by the launch sequence when the onboarding has not been completed.
 #include "AppDelegate.h"
 
-#include "Logging.h"
+#include "base/Logging.h"
 #include "conversation/Conversation.h"
 #include "onboarding/OnboardingController.h"
 
