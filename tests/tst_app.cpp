@@ -1,3 +1,5 @@
+#include "support/Xdotool.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -11,19 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
-QString xdotoolOutput(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(u"xdotool"_s, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 // The whole desktop as the compositor shows it.
 QImage screenshot()
 {
@@ -97,14 +86,16 @@ private Q_SLOTS:
         QDir().mkpath(m_home.filePath(u"run"_s));
         QFile::setPermissions(m_home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // Past the first-run window, which is not under test here.
-        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
+        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat)
+            .setValue(u"onboardingDone"_s, true);
     }
 
     void secondStartDoesNotRunTwice()
     {
         QProcess first;
         start(first, {}, environment());
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_home.filePath(u"run"_s)).entryList({u"*.sock"_s}, QDir::System).size() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_home.filePath(u"run"_s)).entryList({u"*.sock"_s}, QDir::System).size() == 1,
+                                 10000);
         QCOMPARE(first.state(), QProcess::Running);
 
         QProcess second;
