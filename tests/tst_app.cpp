@@ -118,7 +118,9 @@ private Q_SLOTS:
     {
         QProcess pello;
         start(pello, {}, environment());
-        QVERIFY2(waitForNotch(pello), pello.readAllStandardError().constData());
+        // The log is read only on failure (QVERIFY2 evaluates its text either way), leaving it for later checks.
+        const bool shown = waitForNotch(pello);
+        QVERIFY2(shown, shown ? "" : pello.readAllStandardError().constData());
         const int centre = screenCentre();
         QVERIFY(centre > 0);
         QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
@@ -144,7 +146,8 @@ private Q_SLOTS:
         env.remove(u"QT_QPA_PLATFORM"_s); // Pello picks X11 itself
         QProcess pello;
         start(pello, {}, env);
-        QVERIFY2(waitForNotch(pello), pello.readAllStandardError().constData());
+        const bool shown = waitForNotch(pello);
+        QVERIFY2(shown, shown ? "" : pello.readAllStandardError().constData());
         const int centre = screenCentre();
         QVERIFY(centre > 0);
         QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // no hovering: only the notice opens the card
