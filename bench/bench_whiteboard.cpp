@@ -2,7 +2,7 @@
 // them drawn, through the real room, the whiteboard's model and its window on the test desktop. The
 // staging (0.32 s per item, 0.7 s of drawing each) is left out: reduced motion draws every item at once.
 // Needs the LiveKit server and X display of ./pello bench.
-#include "BenchSupport.h"
+#include "BenchTasks.h"
 #include "LiveKitRig.h"
 #include "agent/VoiceClient.h"
 #include "app/PelloSettings.h"
@@ -45,27 +45,28 @@ QJsonArray twentyItems()
         const double y = 0.05 + 0.19 * (i / 4);
         switch (i % 5) {
         case 0:
-            items.append(
-                QJsonObject {{u"type"_s, u"rect"_s}, {u"x"_s, x}, {u"y"_s, y}, {u"w"_s, 0.18}, {u"h"_s, 0.14}});
+            items.append(QJsonObject{{u"type"_s, u"rect"_s}, {u"x"_s, x}, {u"y"_s, y}, {u"w"_s, 0.18}, {u"h"_s, 0.14}});
             break;
         case 1:
-            items.append(QJsonObject {{u"type"_s, u"circle"_s}, {u"x"_s, x + 0.09}, {u"y"_s, y + 0.07}, {u"r"_s, 0.06},
-                {u"color"_s, u"red"_s}});
+            items.append(QJsonObject{{u"type"_s, u"circle"_s},
+                                     {u"x"_s, x + 0.09},
+                                     {u"y"_s, y + 0.07},
+                                     {u"r"_s, 0.06},
+                                     {u"color"_s, u"red"_s}});
             break;
         case 2:
-            items.append(QJsonObject {
+            items.append(QJsonObject{
                 {u"type"_s, u"arrow"_s}, {u"x1"_s, x}, {u"y1"_s, y}, {u"x2"_s, x + 0.18}, {u"y2"_s, y + 0.14}});
             break;
         case 3:
             items.append(
-                QJsonObject {{u"type"_s, u"text"_s}, {u"x"_s, x}, {u"y"_s, y}, {u"text"_s, u"Schritt %1"_s.arg(i)}});
+                QJsonObject{{u"type"_s, u"text"_s}, {u"x"_s, x}, {u"y"_s, y}, {u"text"_s, u"Schritt %1"_s.arg(i)}});
             break;
         default:
-            items.append(QJsonObject {{u"type"_s, u"path"_s},
-                {u"points"_s,
-                    QJsonArray {QJsonArray {x, y}, QJsonArray {x + 0.06, y + 0.1}, QJsonArray {x + 0.12, y},
-                        QJsonArray {x + 0.18, y + 0.1}}},
-                {u"color"_s, u"green"_s}});
+            items.append(QJsonObject{{u"type"_s, u"path"_s},
+                                     {u"points"_s, QJsonArray{QJsonArray{x, y}, QJsonArray{x + 0.06, y + 0.1},
+                                                              QJsonArray{x + 0.12, y}, QJsonArray{x + 0.18, y + 0.1}}},
+                                     {u"color"_s, u"green"_s}});
         }
     }
     return items;
@@ -74,7 +75,7 @@ QJsonArray twentyItems()
 QList<QQuickItem *> itemViews(QQuickWindow *window)
 {
     QList<QQuickItem *> found;
-    QList<QQuickItem *> open {window->contentItem()};
+    QList<QQuickItem *> open{window->contentItem()};
     while (!open.isEmpty()) {
         QQuickItem *next = open.takeFirst();
         if (next->objectName() == u"whiteboardItem")
@@ -115,7 +116,7 @@ void agentToLastItem(benchmark::State &run)
             arrivedAt = clock.nsecsElapsed();
             board.draw(arguments.value(u"items"_s).toArray());
         }
-        co_return QJsonObject {{u"ok"_s, true}};
+        co_return QJsonObject{{u"ok"_s, true}};
     };
 
     rig::ScriptedAgent agent;
@@ -123,14 +124,7 @@ void agentToLastItem(benchmark::State &run)
         run.SkipWithError("the scripted agent did not start");
         return;
     }
-    bool connected = false;
-    [](VoiceClient *client, bool *done) -> QCoro::Task<> {
-        try {
-            co_await client->ensureConnected();
-        } catch (...) { }
-        *done = true;
-    }(&voice, &connected);
-    if (!spinUntil([&] { return connected; }) || !voice.agentIdentity()) {
+    if (!bench::finish(voice.ensureConnected()) || !voice.agentIdentity()) {
         run.SkipWithError("no connection to the agent");
         return;
     }
@@ -148,8 +142,8 @@ void agentToLastItem(benchmark::State &run)
     QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
         const QList<QQuickItem *> views = itemViews(window);
         allDrawn = views.size() == 20 && std::all_of(views.cbegin(), views.cend(), [](QQuickItem *view) {
-            return view->property("progress").toDouble() >= 1.0;
-        });
+                       return view->property("progress").toDouble() >= 1.0;
+                   });
     });
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
@@ -159,8 +153,8 @@ void agentToLastItem(benchmark::State &run)
         },
         Qt::DirectConnection);
 
-    const QString payload
-        = QString::fromUtf8(QJsonDocument(QJsonObject {{u"items"_s, twentyItems()}}).toJson(QJsonDocument::Compact));
+    const QString payload =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{u"items"_s, twentyItems()}}).toJson(QJsonDocument::Compact));
     std::vector<double> samples;
     std::vector<double> requests;
     for (auto _ : run) {
@@ -169,8 +163,11 @@ void agentToLastItem(benchmark::State &run)
         allDrawn = false;
         shownAt = -1;
         const qint64 sent = clock.nsecsElapsed();
-        const int id = agent.send({{u"cmd"_s, u"perform_rpc"_s}, {u"destination"_s, u"user"_s},
-            {u"method"_s, u"pello.ui.whiteboard.draw"_s}, {u"payload"_s, payload}, {u"timeout_ms"_s, 10000}});
+        const int id = agent.send({{u"cmd"_s, u"perform_rpc"_s},
+                                   {u"destination"_s, u"user"_s},
+                                   {u"method"_s, u"pello.ui.whiteboard.draw"_s},
+                                   {u"payload"_s, payload},
+                                   {u"timeout_ms"_s, 10000}});
         if (!spinUntil([&] { return shownAt >= 0; }, 10s)) {
             run.SkipWithError("the items were never shown");
             break;

@@ -3,9 +3,10 @@
 #include "account/AccountClient.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
-#include "base/BuildConfig.h"
 #include "app/PelloSettings.h"
+#include "base/BuildConfig.h"
 #include "support/RunTask.h"
+#include "support/Xdotool.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -36,8 +37,6 @@ class TestAccountEndToEnd : public QObject
     QTemporaryDir m_home;
     QString m_token;
     QString m_email = u"ende.zu.ende@example.de"_s;
-
-    static bool xdotool(const QStringList &arguments) { return QProcess::execute(u"xdotool"_s, arguments) == 0; }
 
     QJsonValue call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
     {
@@ -74,8 +73,8 @@ private Q_SLOTS:
         // Sign in with Pello's own client, keyring and service name, as the account page would.
         QCoreApplication::setOrganizationName(u"Tarvo"_s);
         QCoreApplication::setApplicationName(u"Pello"_s);
-        PelloSettings settings(nullptr, std::make_unique<QSettings>(m_home.filePath(u"signin.ini"_s),
-                                                                   QSettings::IniFormat));
+        PelloSettings settings(nullptr,
+                               std::make_unique<QSettings>(m_home.filePath(u"signin.ini"_s), QSettings::IniFormat));
         settings.setApiOverride(m_backend.origin());
         KeychainTokenStore tokens(QString::fromLatin1(pello::build::bundleId) + u".session"_s);
         QNetworkAccessManager network;
@@ -92,8 +91,10 @@ private Q_SLOTS:
 
         // A result waiting on the server for the first poll after launch.
         const QJsonObject task = call("POST", u"/api/pello/tasks"_s,
-                                      {{u"title"_s, u"Mails zusammenfassen"_s}, {u"prompt"_s, u"p"_s},
-                                       {u"schedule_text"_s, u"Jeden Tag"_s}, {u"enabled"_s, true}})
+                                      {{u"title"_s, u"Mails zusammenfassen"_s},
+                                       {u"prompt"_s, u"p"_s},
+                                       {u"schedule_text"_s, u"Jeden Tag"_s},
+                                       {u"enabled"_s, true}})
                                      .toObject();
         const QString taskId = task.value(u"id"_s).toString();
         QVERIFY(!taskId.isEmpty());
@@ -109,7 +110,8 @@ private Q_SLOTS:
         QDir().mkpath(run);
         QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // Past the first-run window, which is not under test here.
-        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
+        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat)
+            .setValue(u"onboardingDone"_s, true);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u"PELLO_DEV_SESSION"_s);
         env.insert(u"PELLO_API_BASE"_s, m_backend.origin().toString());

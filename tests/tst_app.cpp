@@ -1,3 +1,5 @@
+#include "support/Xdotool.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -11,19 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
-QString xdotoolOutput(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(u"xdotool"_s, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 // The whole desktop as the compositor shows it.
 QImage screenshot()
 {
@@ -97,14 +86,16 @@ private Q_SLOTS:
         QDir().mkpath(m_home.filePath(u"run"_s));
         QFile::setPermissions(m_home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // Past the first-run window, which is not under test here.
-        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
+        QSettings(m_home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat)
+            .setValue(u"onboardingDone"_s, true);
     }
 
     void secondStartDoesNotRunTwice()
     {
         QProcess first;
         start(first, {}, environment());
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_home.filePath(u"run"_s)).entryList({u"*.sock"_s}, QDir::System).size() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_home.filePath(u"run"_s)).entryList({u"*.sock"_s}, QDir::System).size() == 1,
+                                 10000);
         QCOMPARE(first.state(), QProcess::Running);
 
         QProcess second;
@@ -127,8 +118,9 @@ private Q_SLOTS:
     {
         QProcess pello;
         start(pello, {}, environment());
-        if (!waitForNotch(pello))
-            QFAIL(pello.readAllStandardError().constData()); // read only on failure: later checks read the log
+        // The log is read only on failure (QVERIFY2 evaluates its text either way), leaving it for later checks.
+        const bool shown = waitForNotch(pello);
+        QVERIFY2(shown, shown ? "" : pello.readAllStandardError().constData());
         const int centre = screenCentre();
         QVERIFY(centre > 0);
         QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
@@ -154,8 +146,8 @@ private Q_SLOTS:
         env.remove(u"QT_QPA_PLATFORM"_s); // Pello picks X11 itself
         QProcess pello;
         start(pello, {}, env);
-        if (!waitForNotch(pello))
-            QFAIL(pello.readAllStandardError().constData()); // read only on failure: later checks read the log
+        const bool shown = waitForNotch(pello);
+        QVERIFY2(shown, shown ? "" : pello.readAllStandardError().constData());
         const int centre = screenCentre();
         QVERIFY(centre > 0);
         QVERIFY(xdotool({u"mousemove"_s, u"10"_s, u"900"_s})); // no hovering: only the notice opens the card

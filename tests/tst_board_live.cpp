@@ -1,7 +1,6 @@
 #include "LiveKitRig.h"
 #include "account/IntegrationPinController.h"
 #include "account/PinModel.h"
-#include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
 #include "app/AppDelegate.h"
 #include "conversation/Conversation.h"
@@ -10,6 +9,7 @@
 #include "panel/Theme.h"
 #include "support/FakeLoginItem.h"
 #include "support/QuickItems.h"
+#include "support/RunTask.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,11 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-QString payload(const QJsonObject &arguments)
-{
-    return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
-}
-
 QJsonArray jsonArray(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).array();
@@ -46,12 +41,7 @@ class TestBoardLive : public QObject
 
     QJsonObject call(const QString &method, const QJsonObject &arguments = {})
     {
-        const auto done = m_agent->performRpc(u"user"_s, method, payload(arguments), 15000);
-        if (!done)
-            return {{u"timeout"_s, true}};
-        if (!done->value(u"ok"_s).toBool())
-            return {{u"rpcError"_s, done->value(u"code"_s).toInt()}};
-        return QJsonDocument::fromJson(done->value(u"response"_s).toString().toUtf8()).object();
+        return m_agent->callJson(u"user"_s, method, arguments);
     }
     static QJsonObject ok() { return {{u"ok"_s, true}}; }
 
@@ -67,8 +57,8 @@ private Q_SLOTS:
     {
         const QString room = u"board-"_s + QUuid::createUuid().toString(QUuid::Id128);
         const QString session = m_dir.filePath(u"session.json"_s);
-        QVERIFY(rig::writeDevSession(
-            session, m_server->url, rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
+        QVERIFY(rig::writeDevSession(session, m_server->url,
+                                     rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
         qputenv("PELLO_DEV_SESSION", session.toUtf8());
 
         AppDelegate::Services services = AppDelegate::platformServices();
@@ -91,17 +81,9 @@ private Q_SLOTS:
         agentOptions.room = room;
         agentOptions.demo = QTest::currentTestFunction() == QByteArrayLiteral("demoAgent");
         QVERIFY(m_agent->start(agentOptions) && m_agent->waitReady());
-        bool connected = false;
-        [](QPointer<AppDelegate> delegate, bool &done) -> QCoro::Task<> {
-            try {
-                co_await delegate->conversation()->voice().ensureConnected();
-            } catch (const std::exception &error) {
-                qWarning() << describeError(error);
-            }
-            done = true;
-        }(m_delegate.get(), connected);
-        QTRY_VERIFY_WITH_TIMEOUT(connected, 20000);
-        QVERIFY(m_delegate->conversation()->voice().agentIdentity().has_value());
+        const QString error = runTask(m_delegate->conversation()->voice().ensureConnected(), 20s);
+        QVERIFY2(error != u"timed out"_s, "connecting did not end in time");
+        QVERIFY2(m_delegate->conversation()->voice().agentIdentity().has_value(), qPrintable(error));
     }
 
     void cleanup()
@@ -139,10 +121,10 @@ private Q_SLOTS:
         QVERIFY(quick::pixelsNear(window->grabWindow(), edge, 6, Theme::blue()) > 0);
 
         // A list with anything but objects draws nothing; open keeps the board and changes the title.
-        QCOMPARE(call(u"pello.ui.whiteboard.draw"_s,
-                     {{u"items"_s,
-                         QJsonArray {
-                             QJsonObject {{u"type"_s, u"text"_s}, {u"x"_s, 0}, {u"y"_s, 0}, {u"text"_s, u"x"_s}}, 5}}}),
+        QCOMPARE(
+            call(u"pello.ui.whiteboard.draw"_s,
+                 {{u"items"_s,
+                   QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"x"_s, 0}, {u"y"_s, 0}, {u"text"_s, u"x"_s}}, 5}}}),
             ok());
         QCOMPARE(model.count(), 3);
         QCOMPARE(call(u"pello.ui.whiteboard.open"_s, {{u"title"_s, u"Plan"_s}}), ok());
@@ -177,8 +159,8 @@ private Q_SLOTS:
         QCOMPARE(pins->model()->pins().first().state, IntegrationPin::State::Working);
         QCOMPARE(call(u"pello.ui.integration"_s, {{u"provider"_s, u"calendar"_s}, {u"state"_s, u"working"_s}}), ok());
         QCOMPARE(call(u"pello.ui.integration"_s,
-                     {{u"provider"_s, u"gmail"_s}, {u"state"_s, u"done"_s}, {u"label"_s, u"3 neue Mails"_s}}),
-            ok());
+                      {{u"provider"_s, u"gmail"_s}, {u"state"_s, u"done"_s}, {u"label"_s, u"3 neue Mails"_s}}),
+                 ok());
         QCOMPARE(pins->model()->pins().size(), 2);
         QCOMPARE(pins->model()->pins().first().label, u"3 neue Mails"_s);
         QTRY_COMPARE(pins->model()->pins().size(), 1);
@@ -191,8 +173,8 @@ private Q_SLOTS:
     void demoAgent()
     {
         m_delegate->conversation()->ask(u"Zeichne es mir an die Tafel und lies meine Mails"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(),
+                                 15000);
         QTRY_VERIFY(m_delegate->whiteboardController()->model()->count() > 5);
         IntegrationPinController *pins = m_delegate->pinController();
         QTRY_COMPARE_WITH_TIMEOUT(pins->model()->pins().size(), 2, 15000);

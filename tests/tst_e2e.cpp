@@ -1,4 +1,5 @@
 #include "LiveKitRig.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,12 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSettings>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,8 +23,8 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
-#include <unistd.h>
 #include <functional>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -61,11 +62,6 @@ class TestEndToEnd : public QObject
 
     rig::ServerInfo m_server;
 
-    static bool xdotool(const QStringList &arguments)
-    {
-        return QProcess::execute(u"xdotool"_s, arguments) == 0;
-    }
-
     // Modifier keys are shared by the whole desktop: never leave one held for the next case.
     static void releaseKeys() { xdotool({u"keyup"_s, u"ctrl"_s, u"alt"_s}); }
 
@@ -100,7 +96,8 @@ class TestEndToEnd : public QObject
         QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         // Past the first-run window, which is not under test here.
-        QSettings(pello.home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
+        QSettings(pello.home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat)
+            .setValue(u"onboardingDone"_s, true);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"PELLO_DEV_SESSION"_s, session);
         env.insert(u"XDG_RUNTIME_DIR"_s, run);
@@ -109,8 +106,7 @@ class TestEndToEnd : public QObject
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         pello.process.setProcessEnvironment(env);
         pello.process.setProcessChannelMode(QProcess::MergedChannels);
-        connect(&pello.process, &QProcess::readyRead, this,
-                [&pello] { pello.output += pello.process.readAll(); });
+        connect(&pello.process, &QProcess::readyRead, this, [&pello] { pello.output += pello.process.readAll(); });
         pello.process.start(QStringLiteral(PELLO_BINARY), {});
         QVERIFY(pello.process.waitForStarted());
         // Its windows up and its key sampling running before the first key goes down.
@@ -136,10 +132,12 @@ class TestEndToEnd : public QObject
         }
         QTest::qWait(1500);
         if (heard)
-            (void)QTest::qWaitFor([&] {
-                *heard = std::max(*heard, agent.audioLevel(300).value_or(0));
-                return *heard > 0.02;
-            }, 10'000);
+            (void)QTest::qWaitFor(
+                [&] {
+                    *heard = std::max(*heard, agent.audioLevel(300).value_or(0));
+                    return *heard > 0.02;
+                },
+                10'000);
         QVERIFY(xdotool({u"keyup"_s, u"ctrl+alt"_s}));
     }
 
@@ -199,8 +197,7 @@ private Q_SLOTS:
         // the silent one makes way while this runs.
         const QString fifo = qEnvironmentVariable("PELLO_TEST_MIC_FIFO");
         std::optional<QScopeGuard<std::function<void()>>> restoreSilence;
-        if (!fifo.isEmpty()
-            && QProcess::execute(u"pactl"_s, {u"unload-module"_s, u"module-null-source"_s}) == 0) {
+        if (!fifo.isEmpty() && QProcess::execute(u"pactl"_s, {u"unload-module"_s, u"module-null-source"_s}) == 0) {
             restoreSilence.emplace([] {
                 QProcess::execute(u"pactl"_s,
                                   {u"load-module"_s, u"module-null-source"_s, u"source_name=pello_silence"_s});
@@ -251,18 +248,16 @@ private Q_SLOTS:
         if (restoreSilence)
             QVERIFY2(heard > 0.02, qPrintable(u"the agent heard rms %1 from the microphone"_s.arg(heard)));
 
-        const auto screen = agent.waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
-            return e.value(u"topic"_s).toString() == u"pello.screen";
-        });
+        const auto screen = agent.waitFor(
+            u"byte_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"pello.screen"; });
         QVERIFY2(screen, qPrintable(pello.log()));
         QCOMPARE(screen->value(u"mime_type"_s).toString(), u"image/jpeg"_s);
         QVERIFY(screen->value(u"size"_s).toInt() > 1000);
         QVERIFY(screen->value(u"attributes"_s).toObject().value(u"width"_s).toString().toInt() > 0);
         // The end of the turn sends a second picture with the stroke drawn while talking, in the ink's
         // orange-red.
-        const auto inkedScreen = agent.waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
-            return e.value(u"topic"_s).toString() == u"pello.screen";
-        });
+        const auto inkedScreen = agent.waitFor(
+            u"byte_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"pello.screen"; });
         QVERIFY2(inkedScreen, qPrintable(pello.log()));
         const QImage picture(inkedScreen->value(u"path"_s).toString());
         QVERIFY(!picture.isNull());
@@ -281,21 +276,23 @@ private Q_SLOTS:
         QVERIFY2(turnEnd, qPrintable(pello.log()));
 
         const QString reply = u"Oben links ist das Menü."_s;
-        const auto sent = agent.sendText(u"lk.transcription"_s, {u"Oben "_s, u"links ist "_s, u"das Menü."_s},
-                                         {{u"lk.segment_id"_s, u"reply-1"_s}, {u"lk.transcription_final"_s, u"true"_s}},
-                                         50);
+        const auto sent =
+            agent.sendText(u"lk.transcription"_s, {u"Oben "_s, u"links ist "_s, u"das Menü."_s},
+                           {{u"lk.segment_id"_s, u"reply-1"_s}, {u"lk.transcription_final"_s, u"true"_s}}, 50);
         QVERIFY(sent && sent->value(u"ok"_s).toBool());
-        const auto usage = agent.publishData(u"pello.usage"_s,
-                                             R"({"llmInputTokens":40,"llmOutputTokens":20,"ttsCharacters":24,)"
-                                             R"("sessionSeconds":3.0,"turns":1,"costUsd":0.0012})");
+        const auto usage =
+            agent.publishData(u"pello.usage"_s, R"({"llmInputTokens":40,"llmOutputTokens":20,"ttsCharacters":24,)"
+                                                R"("sessionSeconds":3.0,"turns":1,"costUsd":0.0012})");
         QVERIFY(usage && usage->value(u"ok"_s).toBool());
 
         std::optional<QJsonArray> history;
-        QVERIFY2(QTest::qWaitFor([&] {
-                     history = readHistory(pello.chatPath());
-                     return history && !history->isEmpty()
-                            && history->last().toObject().value(u"answer"_s).toString() == reply;
-                 }, 10'000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         history = readHistory(pello.chatPath());
+                         return history && !history->isEmpty()
+                                && history->last().toObject().value(u"answer"_s).toString() == reply;
+                     },
+                     10'000),
                  qPrintable(pello.log() + u"\nhistory: "_s
                             + QString::fromUtf8(history ? QJsonDocument(*history).toJson() : "none")));
         QCOMPARE(history->size(), 1);
@@ -313,8 +310,9 @@ private Q_SLOTS:
         rig::ScriptedAgent agent;
         QVERIFY(startAgent(agent, room));
         QVERIFY(registerMethod(agent, u"pello.turn.start"_s, {{u"reply"_s, u"{\"ok\":true}"_s}}));
-        QVERIFY(registerMethod(agent, u"pello.turn.end"_s,
-                               {{u"error"_s, QJsonObject{{u"code"_s, 1500}, {u"message"_s, u"Modell nicht erreichbar"_s}}}}));
+        QVERIFY(registerMethod(
+            agent, u"pello.turn.end"_s,
+            {{u"error"_s, QJsonObject{{u"code"_s, 1500}, {u"message"_s, u"Modell nicht erreichbar"_s}}}}));
 
         Pello pello;
         startPello(pello, room);
@@ -340,10 +338,12 @@ private Q_SLOTS:
         QVERIFY2(differingPixels(before, failed) > 100, "the failure left the screen as it was");
         // … and gone after its four seconds; the notch eases back, so allow it some time to settle.
         QImage after;
-        const bool cleared = QTest::qWaitFor([&] {
-            after = grabScreen();
-            return differingPixels(before, after) < 50;
-        }, 8000);
+        const bool cleared = QTest::qWaitFor(
+            [&] {
+                after = grabScreen();
+                return differingPixels(before, after) < 50;
+            },
+            8000);
         if (!cleared) {
             before.save(u"/tmp/tst_e2e-before.png"_s);
             failed.save(u"/tmp/tst_e2e-failed.png"_s);
@@ -447,15 +447,13 @@ private Q_SLOTS:
         QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, question}));
         QVERIFY(xdotool({u"key"_s, u"Return"_s}));
 
-        const auto chat = agent.waitFor(u"text_stream"_s, [](const QJsonObject &e) {
-            return e.value(u"topic"_s).toString() == u"lk.chat"_s;
-        });
+        const auto chat = agent.waitFor(
+            u"text_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"lk.chat"_s; });
         QVERIFY2(chat, qPrintable(pello.log()));
         QCOMPARE(chat->value(u"text"_s).toString(), question);
         QCOMPARE(chat->value(u"sender"_s).toString(), u"user"_s);
-        const auto screenshot = agent.waitFor(u"byte_stream"_s, [](const QJsonObject &e) {
-            return e.value(u"topic"_s).toString() == u"pello.screen"_s;
-        });
+        const auto screenshot = agent.waitFor(
+            u"byte_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"pello.screen"_s; });
         QVERIFY2(screenshot, qPrintable(pello.log()));
         QVERIFY2(screenshot->value(u"arrival"_s).toInt() < chat->value(u"arrival"_s).toInt(),
                  "the screenshot reaches the agent before the question");
@@ -480,40 +478,49 @@ private Q_SLOTS:
             return std::abs(c.red() - c.green()) < 6 && std::abs(c.green() - c.blue()) < 6 && c.red() > 170
                    && c.red() < 205;
         };
-        const auto softBlue = [](QColor c) { return c.blue() > 230 && c.red() > 45 && c.red() < 80 && c.green() > 120 && c.green() < 160; };
-        QVERIFY2(QTest::qWaitFor([&] {
-                     asked = grabScreen();
-                     return count(asked, messages, questionGrey) > 40 && count(asked, messages, softBlue) > 5;
-                 }, 10'000),
+        const auto softBlue = [](QColor c) {
+            return c.blue() > 230 && c.red() > 45 && c.red() < 80 && c.green() > 120 && c.green() < 160;
+        };
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         asked = grabScreen();
+                         return count(asked, messages, questionGrey) > 40 && count(asked, messages, softBlue) > 5;
+                     },
+                     10'000),
                  qPrintable(pello.log()));
         QCOMPARE(count(asked, messages, nearWhite), 0);
 
         const QString answer = u"Unter Einstellungen, Firma, ganz unten im Feld Steuernummer."_s;
         QVERIFY(agentState(u"speaking"_s));
-        const auto sent = agent.sendText(u"lk.transcription"_s,
-                                         {u"Unter Einstellungen, "_s, u"Firma, ganz unten "_s, u"im Feld Steuernummer."_s},
-                                         {{u"lk.segment_id"_s, u"chat-1"_s}, {u"lk.transcription_final"_s, u"true"_s}}, 80);
+        const auto sent = agent.sendText(
+            u"lk.transcription"_s, {u"Unter Einstellungen, "_s, u"Firma, ganz unten "_s, u"im Feld Steuernummer."_s},
+            {{u"lk.segment_id"_s, u"chat-1"_s}, {u"lk.transcription_final"_s, u"true"_s}}, 80);
         QVERIFY(sent && sent->value(u"ok"_s).toBool());
         QVERIFY(agentState(u"idle"_s));
 
         // The answer on screen, in the primary white.
         QImage answered;
-        const bool shown = QTest::qWaitFor([&] {
-            answered = grabScreen();
-            return count(answered, messages, nearWhite) > 40;
-        }, 10'000);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                answered = grabScreen();
+                return count(answered, messages, nearWhite) > 40;
+            },
+            10'000);
         // Kept beside the test's output for a look at the panel.
         answered.save(u"tst_e2e-chat.png"_s);
-        QVERIFY2(shown, qPrintable(u"%1 near-white pixels (screen in tst_e2e-chat.png)\n"_s.arg(count(answered, messages, nearWhite))
+        QVERIFY2(shown, qPrintable(u"%1 near-white pixels (screen in tst_e2e-chat.png)\n"_s.arg(
+                                       count(answered, messages, nearWhite))
                                    + pello.log()));
 
         // The turn in the history file, answer included, once the agent is done.
         std::optional<QJsonArray> history;
-        QVERIFY2(QTest::qWaitFor([&] {
-                     history = readHistory(pello.chatPath());
-                     return history && history->size() == 1
-                            && history->first().toObject().value(u"answer"_s).toString() == answer;
-                 }, 10'000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         history = readHistory(pello.chatPath());
+                         return history && history->size() == 1
+                                && history->first().toObject().value(u"answer"_s).toString() == answer;
+                     },
+                     10'000),
                  qPrintable(pello.log() + u"\nhistory: "_s
                             + QString::fromUtf8(history ? QJsonDocument(*history).toJson() : "none")));
         const QJsonObject turn = history->first().toObject();
@@ -532,7 +539,8 @@ private Q_SLOTS:
             Window {
                 x: 200; y: 300; width: 480; height: 80; visible: true; title: "e2e-field"
                 TextInput { objectName: "field"; anchors.fill: parent; focus: true; font.pixelSize: 20 }
-            })", QUrl());
+            })",
+                          QUrl());
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
         QVERIFY2(window, qPrintable(component.errorString()));
         QObject *field = window->findChild<QObject *>(u"field"_s);
@@ -566,9 +574,10 @@ private Q_SLOTS:
         QVERIFY(words && words->value(u"ok"_s).toBool());
         QTest::qWait(700);
         QVERIFY(xdotool({u"keyup"_s, u"ctrl"_s}));
-        QVERIFY2(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
-            return e.value(u"method"_s).toString() == u"pello.dictate.end";
-        }), qPrintable(pello.log()));
+        QVERIFY2(
+            agent.waitFor(u"rpc_invoked"_s,
+                          [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.dictate.end"; }),
+            qPrintable(pello.log()));
 
         QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), u"Hallo Wald"_s, 10'000);
         QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));

@@ -2,12 +2,13 @@
 #include "app/PelloState.h"
 #include "guidance/EdgeGlowController.h"
 #include "guidance/ScreenOverlayController.h"
-#include "notch/NotchWindowController.h"
 #include "notch/FloatingWindows.h"
+#include "notch/NotchWindowController.h"
 #include "panel/PanelActions.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "support/ClickTarget.h"
+#include "support/Xdotool.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -21,15 +22,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
 // What the desktop shows there, all windows composed.
 QImage onScreen(const QRect &area)
 {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -148,8 +145,8 @@ private Q_SLOTS:
 
         // A click inside the shape keeps the panel.
         const QPointF inside = notch.visibleRect().center();
-        QVERIFY(xdotool({u"mousemove"_s, QString::number(int(inside.x())), QString::number(int(inside.y())),
-                         u"click"_s, u"1"_s}));
+        QVERIFY(xdotool(
+            {u"mousemove"_s, QString::number(int(inside.x())), QString::number(int(inside.y())), u"click"_s, u"1"_s}));
         QTest::qWait(100); // nothing to wait for: the panel must simply still be open afterwards
         QVERIFY(state.panel());
 

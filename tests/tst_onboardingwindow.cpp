@@ -9,6 +9,7 @@
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "support/ClickTarget.h"
+#include "support/Xdotool.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -24,19 +25,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
-QString xdotoolOutput(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(u"xdotool"_s, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 // The first item called `name` under `root`, through the visual tree (loaded steps included).
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
@@ -84,8 +72,9 @@ public:
         m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.start(u"pulseaudio"_s,
-            {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s, u"--disallow-exit"_s,
-                u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(m_socket)});
+                       {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s,
+                        u"--disallow-exit"_s,
+                        u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(m_socket)});
     }
     ~PrivateSoundServer()
     {
@@ -100,7 +89,7 @@ public:
     }
     bool pactl(const QStringList &arguments)
     {
-        return QProcess::execute(u"pactl"_s, QStringList {u"-s"_s, address()} + arguments) == 0;
+        return QProcess::execute(u"pactl"_s, QStringList{u"-s"_s, address()} + arguments) == 0;
     }
 
 private:
@@ -121,7 +110,7 @@ class TestOnboardingWindow : public QObject
     std::unique_ptr<PelloSettings> m_settings;
     NoTokens m_tokens;
     QNetworkAccessManager m_network;
-    WebAuthSession m_web {[](const QUrl &) { return false; }};
+    WebAuthSession m_web{[](const QUrl &) { return false; }};
     std::unique_ptr<AccountClient> m_account;
     std::unique_ptr<platform::Screens> m_screens;
     std::unique_ptr<platform::PermissionService> m_permissions;
@@ -137,8 +126,8 @@ class TestOnboardingWindow : public QObject
     {
         m_finished = 0;
         m_controller = std::make_unique<OnboardingController>(
-            OnboardingController::Services {*m_settings, m_account.get(), nullptr, *m_permissions, *m_windows,
-                [developerSession] { return developerSession; }},
+            OnboardingController::Services{*m_settings, m_account.get(), nullptr, *m_permissions, *m_windows,
+                                           [developerSession] { return developerSession; }},
             [this] {
                 ++m_finished;
                 m_opacityAtFinish = m_window ? m_window->opacity() : -1;
@@ -157,7 +146,7 @@ class TestOnboardingWindow : public QObject
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
         QTest::mouseClick(m_window, Qt::LeftButton, {},
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
 
     void goTo(Step step)
@@ -373,9 +362,9 @@ private Q_SLOTS:
 
         QQuickItem *next = item(u"helloNext"_s);
         const QPoint button = m_window->mapToGlobal(next->mapToScene(QPointF(10, 10)).toPoint());
-        QVERIFY(
-            xdotool({u"mousemove"_s, QString::number(button.x()), QString::number(button.y()), u"mousedown"_s, u"1"_s,
-                u"mousemove"_s, QString::number(button.x() + 40), QString::number(button.y()), u"mouseup"_s, u"1"_s}));
+        QVERIFY(xdotool({u"mousemove"_s, QString::number(button.x()), QString::number(button.y()), u"mousedown"_s,
+                         u"1"_s, u"mousemove"_s, QString::number(button.x() + 40), QString::number(button.y()),
+                         u"mouseup"_s, u"1"_s}));
         QTest::qWait(100);
         QCOMPARE(m_window->position(), start + QPoint(60, 30));
     }
@@ -396,8 +385,8 @@ private Q_SLOTS:
         QTRY_COMPARE(showing(findItem(microphone, u"allowButton"_s)), settingsPage);
         QVERIFY(!showing(findItem(microphone, u"grantedMark"_s)));
         QCOMPARE(microphone->property("line").toMap()[u"detail"_s].toString(),
-            settingsPage ? OnboardingModel::purpose(Permission::Microphone)
-                         : OnboardingModel::whyMissing(Permission::Microphone));
+                 settingsPage ? OnboardingModel::purpose(Permission::Microphone)
+                              : OnboardingModel::whyMissing(Permission::Microphone));
         for (const QString &other : {u"permission_screen"_s, u"permission_accessibility"_s})
             QTRY_VERIFY(showing(findItem(item(other), u"grantedMark"_s)));
 
@@ -406,7 +395,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)));
 
         QCOMPARE(item(u"permission_microphone"_s)->property("line").toMap()[u"detail"_s].toString(),
-            OnboardingModel::purpose(Permission::Microphone));
+                 OnboardingModel::purpose(Permission::Microphone));
 
         QVERIFY(m_sound->pactl({u"unload-module"_s, u"module-null-source"_s}));
         QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)));
@@ -446,7 +435,8 @@ private Q_SLOTS:
         // "X: 123 Y: 45" style geometry: the card's corner is the window's plus the shadow margin.
         const QString geometry = xdotoolOutput({u"getwindowgeometry"_s, id});
         const QString position = geometry.section(u"Position: "_s, 1).section(u' ', 0, 0);
-        const QPoint corner = QPoint(position.section(u',', 0, 0).toInt(), position.section(u',', 1, 1).toInt())
+        const QPoint corner =
+            QPoint(position.section(u',', 0, 0).toInt(), position.section(u',', 1, 1).toInt())
             + QPoint(int(OnboardingController::shadowMargin), int(OnboardingController::shadowMargin));
         QTest::qWait(500); // faded in
 
@@ -467,7 +457,7 @@ private Q_SLOTS:
         }
         QVERIFY2(link > 0, "no link found on the tour step");
         QVERIFY(xdotool({u"mousemove"_s, QString::number(corner.x() + link + 4), QString::number(primary.y()),
-            u"click"_s, u"1"_s}));
+                         u"click"_s, u"1"_s}));
         QTRY_VERIFY_WITH_TIMEOUT(onboardingWindow().isEmpty(), 5000);
         const QString config = home.filePath(u"config/Tarvo/Pello.conf"_s);
         QTRY_VERIFY(QSettings(config, QSettings::IniFormat).value(u"onboardingDone"_s).toBool());

@@ -5,6 +5,7 @@
 #include "panel/Fonts.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
+#include "support/Xdotool.h"
 #include "tools/DesignSnapshots.h"
 
 #include <QDir>
@@ -43,15 +44,10 @@ protected:
     }
 };
 
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
 bool near(QColor a, QColor b, int tolerance = 40)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+           && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 } // namespace
 

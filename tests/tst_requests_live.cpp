@@ -51,12 +51,7 @@ class TestRequestsLive : public QObject
     // The reply object of one method call by the agent.
     QJsonObject call(const QString &method, const QJsonObject &arguments = {})
     {
-        const auto done = m_agent->performRpc(u"user"_s, method, payload(arguments), 15000);
-        if (!done)
-            return {{u"timeout"_s, true}};
-        if (!done->value(u"ok"_s).toBool())
-            return {{u"rpcError"_s, done->value(u"code"_s).toInt()}};
-        return json(done->value(u"response"_s).toString());
+        return m_agent->callJson(u"user"_s, method, arguments);
     }
 
     OverlayModel &overlay() { return *m_delegate->overlay()->model(); }
@@ -74,7 +69,8 @@ private Q_SLOTS:
     {
         const QString room = u"requests-"_s + QUuid::createUuid().toString(QUuid::Id128);
         const QString session = m_dir.filePath(u"session.json"_s);
-        QVERIFY(rig::writeDevSession(session, m_server->url, rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
+        QVERIFY(rig::writeDevSession(session, m_server->url,
+                                     rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
         qputenv("PELLO_DEV_SESSION", session.toUtf8());
 
         AppDelegate::Services services = AppDelegate::platformServices();
@@ -114,12 +110,15 @@ private Q_SLOTS:
         QVERIFY(m_delegate->overlay()->window() && m_delegate->overlay()->window()->isVisible());
         QVERIFY(m_delegate->state().acting());
 
-        call(u"pello.ui.circle"_s, {{u"x"_s, 0.2}, {u"y"_s, 0.3}, {u"w"_s, 0.1}, {u"h"_s, 0.05}, {u"label"_s, u"Feld"_s}});
+        call(u"pello.ui.circle"_s,
+             {{u"x"_s, 0.2}, {u"y"_s, 0.3}, {u"w"_s, 0.1}, {u"h"_s, 0.05}, {u"label"_s, u"Feld"_s}});
         call(u"pello.ui.arrow"_s, {{u"fromX"_s, 0.5}, {u"fromY"_s, 0.5}, {u"toX"_s, 0.25}, {u"toY"_s, 0.3}});
-        call(u"pello.ui.highlight"_s, {{u"x"_s, 0.6}, {u"y"_s, 0.1}, {u"w"_s, 0.2}, {u"h"_s, 0.1}, {u"label"_s, u"x"_s}});
+        call(u"pello.ui.highlight"_s,
+             {{u"x"_s, 0.6}, {u"y"_s, 0.1}, {u"w"_s, 0.2}, {u"h"_s, 0.1}, {u"label"_s, u"x"_s}});
         const QList<OverlayShape> shapes = overlay().shapes();
         QCOMPARE(shapes.size(), 3);
-        QCOMPARE(shapes[0].rect, QRectF(0.2 * s.width() - 10, 0.3 * s.height() - 8, 0.1 * s.width() + 20, 0.05 * s.height() + 16));
+        QCOMPARE(shapes[0].rect,
+                 QRectF(0.2 * s.width() - 10, 0.3 * s.height() - 8, 0.1 * s.width() + 20, 0.05 * s.height() + 16));
         QCOMPARE(shapes[0].label, std::optional(u"Feld"_s));
         QCOMPARE(shapes[1].from, QPointF(0.5 * s.width(), 0.5 * s.height()));
         QCOMPARE(shapes[1].to, QPointF(0.25 * s.width(), 0.3 * s.height()));
@@ -219,9 +218,10 @@ private Q_SLOTS:
                  (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"stopped"_s}}));
         QTest::qWait(500);
         ticker.stop();
-        QVERIFY2(target.typed.size() == arrivedSoon,
-                 qPrintable(u"%1 characters within 100 ms of Escape, %2 in the end"_s.arg(arrivedSoon)
-                                .arg(target.typed.size())));
+        QVERIFY2(
+            target.typed.size() == arrivedSoon,
+            qPrintable(
+                u"%1 characters within 100 ms of Escape, %2 in the end"_s.arg(arrivedSoon).arg(target.typed.size())));
         QVERIFY(target.typed.size() < text.size());
         // A blocked loop stood still for seconds; drawing a frame on the software renderer alone may take
         // a tenth of one.
@@ -255,11 +255,14 @@ private Q_SLOTS:
         const QPointF centre = QRectF(target.geometry()).center() - frame.topLeft();
         QSignalSpy ripples(&overlay(), &OverlayModel::ripplesChanged);
 
-        QCOMPARE(call(u"pello.computer.click"_s, {{u"x"_s, centre.x() / frame.width()}, {u"y"_s, centre.y() / frame.height()}}),
+        QCOMPARE(call(u"pello.computer.click"_s,
+                      {{u"x"_s, centre.x() / frame.width()}, {u"y"_s, centre.y() / frame.height()}}),
                  (QJsonObject{{u"ok"_s, true}}));
         QTRY_COMPARE(target.presses.size(), 1);
         QCOMPARE(target.presses.first().button, Qt::LeftButton);
-        QVERIFY((target.presses.first().position - QPointF(target.width() / 2.0, target.height() / 2.0)).manhattanLength() <= 2);
+        QVERIFY(
+            (target.presses.first().position - QPointF(target.width() / 2.0, target.height() / 2.0)).manhattanLength()
+            <= 2);
         QVERIFY(ripples.count() >= 1);
         QVERIFY((overlay().cursor() - centre).manhattanLength() < 0.01);
 
@@ -284,7 +287,8 @@ private Q_SLOTS:
         m_delegate->computer()->setStopped(true);
         QCOMPARE(call(u"pello.computer.move"_s, {{u"x"_s, 0.5}, {u"y"_s, 0.5}}),
                  (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"stopped"_s}}));
-        QVERIFY(m_agent->waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.stop"; }));
+        QVERIFY(m_agent->waitFor(
+            u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.stop"; }));
     }
 };
 

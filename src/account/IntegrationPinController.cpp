@@ -9,15 +9,15 @@
 
 using namespace Qt::StringLiterals;
 
-IntegrationPinController::IntegrationPinController(
-    FloatingWindows &windows, Timing timing, bool window, QObject *parent)
+IntegrationPinController::IntegrationPinController(FloatingWindows &windows, Timing timing, bool window,
+                                                   QObject *parent)
     : QObject(parent)
     , m_windows(windows)
-    , m_system(windows.system())
     , m_timing(timing)
     , m_withWindow(window)
     , m_model(new PinModel(this))
-{ }
+{
+}
 
 IntegrationPinController::~IntegrationPinController() = default;
 
@@ -25,7 +25,7 @@ QRectF IntegrationPinController::panelFrame(const platform::ScreenInfo &screen)
 {
     const QRectF visible = screen.availableFrame;
     return {QPointF(visible.right() - edgeInset - panelSize.width(), visible.bottom() - edgeInset - panelSize.height()),
-        panelSize};
+            panelSize};
 }
 
 QQuickWindow *IntegrationPinController::window() const
@@ -50,13 +50,10 @@ void IntegrationPinController::createWindow()
 void IntegrationPinController::setWindowShown(bool shown)
 {
     if (m_window) {
-        if (shown) {
-            m_system.orderFront(m_window.get());
-            // The input shape survives unmapping, but a first show needs it set on the mapped window.
-            m_system.setInputRegion(m_window.get(), QRegion());
-        } else {
+        if (shown)
+            m_windows.orderFrontClickThrough(m_window.get());
+        else
             m_window->hide();
-        }
     }
     if (m_windowShown == shown)
         return;

@@ -13,16 +13,13 @@ class FloatingWindows;
 class PinModel;
 class QQuickView;
 class QQuickWindow;
-namespace platform {
-class WindowSystem;
-}
 
 struct IntegrationPinTiming
 {
     // A pin left done or failed goes this long after the call that left it so.
-    std::chrono::milliseconds removeAfter {3500};
+    std::chrono::milliseconds removeAfter{3500};
     // Once its last pin has gone (and slid out), the window leaves the screen this much later.
-    std::chrono::milliseconds orderOutAfter {400};
+    std::chrono::milliseconds orderOutAfter{400};
 };
 
 // The agent's work in connected services as pins at the bottom-right of the notch screen: one row per
@@ -34,12 +31,12 @@ class IntegrationPinController : public QObject, public IntegrationPins
 public:
     using Timing = IntegrationPinTiming;
 
-    static constexpr QSizeF panelSize {340, 300};
+    static constexpr QSizeF panelSize{340, 300};
     // Distance of the panel from the visible frame's right and bottom edges.
     static constexpr double edgeInset = 12;
 
-    IntegrationPinController(
-        FloatingWindows &windows, Timing timing = {}, bool window = true, QObject *parent = nullptr);
+    IntegrationPinController(FloatingWindows &windows, Timing timing = {}, bool window = true,
+                             QObject *parent = nullptr);
     ~IntegrationPinController() override;
 
     // The panel at the bottom-right corner of a screen's visible frame.
@@ -63,7 +60,6 @@ private:
     void removeFinished(const QString &provider);
 
     FloatingWindows &m_windows;
-    platform::WindowSystem &m_system;
     Timing m_timing;
     bool m_withWindow;
     PinModel *m_model;

@@ -122,6 +122,9 @@ private:
     QCoro::Task<QString> call(QString method, QString payload, std::chrono::milliseconds responseTimeout);
     // Connects, then fails with noAgent when no agent participant is there.
     QCoro::Task<> ensureAgent();
+    // ensureAgent() for the start numbered `start`: false when a later start or a cancel came meanwhile (its
+    // failure then stays quiet: the user has moved on), the failure when it is still current.
+    QCoro::Task<bool> ensureAgentFor(quint64 start);
     QCoro::Task<> sendScreenshot(int maxWidth, std::optional<QRectF> screen, QList<QList<QPointF>> strokes);
     void installProtocolDefaults();
     void registerRpcs();

@@ -3,10 +3,10 @@
 #include "AgentProtocol.h"
 #include "PelloError.h"
 #include "VoiceClient.h"
-#include "base/AgentArguments.h"
-#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
+#include "base/AgentArguments.h"
+#include "base/Logging.h"
 
 #include <QElapsedTimer>
 #include <QUuid>
@@ -79,6 +79,22 @@ QCoro::Task<> VoiceClient::ensureAgent()
         throw PelloError(PelloError::Kind::NoAgent);
 }
 
+QCoro::Task<bool> VoiceClient::ensureAgentFor(quint64 start)
+{
+    QPointer<VoiceClient> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await ensureAgent();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->m_startSerial != start)
+        co_return false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return true;
+}
+
 QCoro::Task<> VoiceClient::sendScreenshot(int maxWidth, std::optional<QRectF> screen, QList<QList<QPointF>> strokes)
 {
     if (!m_screenshots)
@@ -95,17 +111,8 @@ QCoro::Task<> VoiceClient::startTurn()
     QPointer<VoiceClient> self(this);
     const quint64 start = ++m_startSerial;
     const auto cancelled = [&self, start] { return !self || self->m_startSerial != start; };
-    std::exception_ptr failure;
-    try {
-        co_await ensureAgent();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // An aborted turn fails quietly: the user has moved on.
-    if (cancelled())
+    if (!co_await ensureAgentFor(start) || cancelled())
         co_return;
-    if (failure)
-        std::rethrow_exception(failure);
     try {
         co_await call(u"pello.turn.start"_s, u"{}"_s, 3s);
     } catch (const std::exception &error) {
@@ -176,17 +183,10 @@ QCoro::Task<> VoiceClient::startDictation()
     QPointer<VoiceClient> self(this);
     const quint64 start = ++m_startSerial;
     const auto cancelled = [&self, start] { return !self || self->m_startSerial != start; };
-    std::exception_ptr failure;
-    try {
-        co_await ensureAgent();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (cancelled())
+    if (!co_await ensureAgentFor(start) || cancelled())
         co_return;
-    if (failure)
-        std::rethrow_exception(failure);
     m_dictationSegments.clear();
+    std::exception_ptr failure;
     m_dictating = true;
     try {
         co_await call(u"pello.dictate.start"_s, u"{}"_s, 3s);
@@ -362,7 +362,8 @@ QCoro::Task<> VoiceClient::handleTranscription(std::shared_ptr<lk::TextStreamRea
     if (!self)
         co_return;
     const auto segment = info.attributes.constFind(u"lk.segment_id"_s);
-    userTranscript(text, segment != info.attributes.cend() ? *segment : QUuid::createUuid().toString(QUuid::WithoutBraces));
+    userTranscript(text,
+                   segment != info.attributes.cend() ? *segment : QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 void VoiceClient::appendReply(const QString &chunk)
@@ -457,9 +458,19 @@ void VoiceClient::received(const QByteArray &data, const QString &topic)
 // ---- methods the agent invokes -----------------------------------------------------------------
 
 namespace {
-const char *const uiMethods[] = {"point", "circle", "arrow", "highlight", "clear", "whiteboard.open",
-                                 "whiteboard.draw", "whiteboard.clear", "whiteboard.close", "integration", "notify"};
-const char *const computerMethods[] = {"click", "move", "drag", "type", "key", "scroll", "open_app", "open_url", "wait"};
+const char *const uiMethods[] = {"point",
+                                 "circle",
+                                 "arrow",
+                                 "highlight",
+                                 "clear",
+                                 "whiteboard.open",
+                                 "whiteboard.draw",
+                                 "whiteboard.clear",
+                                 "whiteboard.close",
+                                 "integration",
+                                 "notify"};
+const char *const computerMethods[] = {"click",  "move",     "drag",     "type", "key",
+                                       "scroll", "open_app", "open_url", "wait"};
 
 QCoro::Task<QString> invokeHandler(QPointer<VoiceClient> client, bool ui, QString suffix, lk::RpcInvocation invocation)
 {
@@ -563,6 +574,6 @@ QCoro::Task<> VoiceClient::stream(AgentImage image, std::optional<QString> reque
         co_await writer->close();
     } catch (const std::exception &) {
     }
-    qCDebug(lcAgent).nospace().noquote()
-        << "pello.screen sent, " << image.jpeg.size() / 1024 << " KiB, " << elapsed.elapsed() << " ms";
+    qCDebug(lcAgent).nospace().noquote() << "pello.screen sent, " << image.jpeg.size() / 1024 << " KiB, "
+                                         << elapsed.elapsed() << " ms";
 }

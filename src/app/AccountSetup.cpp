@@ -2,7 +2,6 @@
 // browser sign-in hand-over and the task results the notch shows.
 #include "AppDelegate.h"
 
-#include "base/Logging.h"
 #include "RequestTargets.h"
 #include "account/AccountClient.h"
 #include "account/BackendOrigin.h"
@@ -10,6 +9,7 @@
 #include "account/WebAuthSession.h"
 #include "agent/PelloError.h"
 #include "base/BuildConfig.h"
+#include "base/Logging.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
@@ -22,7 +22,10 @@ namespace {
 class AccountTaskResults : public TaskResults
 {
 public:
-    explicit AccountTaskResults(AccountClient &account) : m_account(account) {}
+    explicit AccountTaskResults(AccountClient &account)
+        : m_account(account)
+    {
+    }
     QCoro::Task<QList<TaskResult>> newResults() override
     {
         const QList<PelloTaskResult> fresh = co_await m_account.newResults();
@@ -59,7 +62,7 @@ void AppDelegate::createAccount()
     const BackendOrigin chosen = BackendOrigin::fromEnvironment();
     if (!chosen.error.isEmpty()) {
         qCWarning(lcAccount).noquote() << chosen.error;
-        showNotice(QStringLiteral("Eigener Server"), chosen.error, 12s);
+        showNotice(tr("Eigener Server"), chosen.error, 12s);
     }
     if (chosen.origin) {
         qCInfo(lcAccount).noquote() << "backend chosen at run time:" << chosen.origin->toString();

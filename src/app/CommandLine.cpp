@@ -15,19 +15,27 @@ struct QtOption
 
 // QGuiApplication's own options (with one or two dashes); it removes them from the arguments itself.
 constexpr QtOption qtOptions[] = {
-    {"platform"_L1, true},      {"platformpluginpath"_L1, true}, {"platformtheme"_L1, true},
-    {"plugin"_L1, true},        {"qwindowgeometry"_L1, true},    {"qwindowicon"_L1, true},
-    {"qwindowtitle"_L1, true},  {"session"_L1, true},            {"display"_L1, true},
-    {"geometry"_L1, true},      {"name"_L1, true},               {"title"_L1, true},
-    {"visual"_L1, true},        {"ncols"_L1, true},              {"cmap"_L1, false},
-    {"reverse"_L1, false},      {"nograb"_L1, false},            {"dograb"_L1, false},
-    {"sync"_L1, false},         {"qmljsdebugger"_L1, true},
+    {"platform"_L1, true},
+    {"platformpluginpath"_L1, true},
+    {"platformtheme"_L1, true},
+    {"plugin"_L1, true},
+    {"qwindowgeometry"_L1, true},
+    {"qwindowicon"_L1, true},
+    {"qwindowtitle"_L1, true},
+    {"session"_L1, true},
+    {"display"_L1, true},
+    {"geometry"_L1, true},
+    {"name"_L1, true},
+    {"title"_L1, true},
+    {"visual"_L1, true},
+    {"ncols"_L1, true},
+    {"cmap"_L1, false},
+    {"reverse"_L1, false},
+    {"nograb"_L1, false},
+    {"dograb"_L1, false},
+    {"sync"_L1, false},
+    {"qmljsdebugger"_L1, true},
 };
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CommandLine", text);
-}
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList &arguments)
@@ -66,15 +74,15 @@ QString CommandLine::usage()
 QString CommandLine::help()
 {
     return usage() + u"\n\n"_s
-         + tr("Pello, der Sprachassistent oben in der Mitte des Bildschirms: Strg und Alt gedrückt halten und\n"
-              "reden, Strg allein gedrückt halten und diktieren, esc hält alles an.\n"
-              "\n"
-              "  -h, --help         diese Hilfe zeigen\n"
-              "  -v, --version      die Version zeigen\n"
-              "  tarvopello:…       eine Adresse der Anmeldung im Browser, die an das laufende Pello geht\n"
-              "\n"
-              "Qts eigene Optionen (etwa -platform) gehen an Qt. Umgebungsvariablen: PELLO_API_BASE und\n"
-              "PELLO_API_CA (ein eigener Server), PELLO_DEV_SESSION, PELLO_PLATFORM=null, QT_LOGGING_RULES.\n");
+           + tr("Pello, der Sprachassistent oben in der Mitte des Bildschirms: Strg und Alt gedrückt halten und\n"
+                "reden, Strg allein gedrückt halten und diktieren, esc hält alles an.\n"
+                "\n"
+                "  -h, --help         diese Hilfe zeigen\n"
+                "  -v, --version      die Version zeigen\n"
+                "  tarvopello:…       eine Adresse der Anmeldung im Browser, die an das laufende Pello geht\n"
+                "\n"
+                "Qts eigene Optionen (etwa -platform) gehen an Qt. Umgebungsvariablen: PELLO_API_BASE und\n"
+                "PELLO_API_CA (ein eigener Server), PELLO_DEV_SESSION, PELLO_PLATFORM=null, QT_LOGGING_RULES.\n");
 }
 
 QString CommandLine::version()

@@ -10,7 +10,10 @@
 using namespace Qt::StringLiterals;
 
 GlowModel::GlowModel(PelloState &state, PelloSettings &settings, double cornerRadius, QObject *parent)
-    : QObject(parent), m_state(state), m_settings(settings), m_cornerRadius(cornerRadius)
+    : QObject(parent)
+    , m_state(state)
+    , m_settings(settings)
+    , m_cornerRadius(cornerRadius)
 {
 }
 
@@ -34,7 +37,7 @@ QEasingCurve bezier(QPointF c1, QPointF c2)
 EdgeGlowController::EdgeGlowController(PelloState &state, PelloSettings &settings, FloatingWindows &windows,
                                        QObject *parent)
     : QObject(parent)
-    , m_system(windows.system())
+    , m_windows(windows)
 {
     const platform::ScreenInfo screen = windows.screen();
     m_model = new GlowModel(state, settings, screen.cameraHousing ? 12 : 0, this);
@@ -59,10 +62,8 @@ EdgeGlowController::~EdgeGlowController() = default;
 void EdgeGlowController::update(bool active)
 {
     m_animation->stop();
-    if (active && !m_window->isVisible()) {
-        m_system.orderFront(m_window.get());
-        m_system.setInputRegion(m_window.get(), QRegion());
-    }
+    if (active && !m_window->isVisible())
+        m_windows.orderFrontClickThrough(m_window.get());
     m_animation->setStartValue(m_model->reveal());
     m_animation->setEndValue(active ? 1.0 : 0.0);
     // Active: a fast start and a long soft landing. Inactive: an accelerating withdrawal.

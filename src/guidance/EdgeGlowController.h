@@ -10,9 +10,6 @@ class PelloSettings;
 class PelloState;
 class QPropertyAnimation;
 class QQuickView;
-namespace platform {
-class WindowSystem;
-}
 
 // How far the edge glow has grown, 0…1.
 class GlowModel : public QObject
@@ -59,7 +56,7 @@ public:
     [[nodiscard]] QQuickView *window() const { return m_window.get(); }
 
 private:
-    platform::WindowSystem &m_system;
+    FloatingWindows &m_windows;
     GlowModel *m_model;
     std::unique_ptr<QQuickView> m_window;
     QPropertyAnimation *m_animation;

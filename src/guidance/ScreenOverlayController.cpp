@@ -109,14 +109,11 @@ void ScreenOverlayController::setShown(bool shown)
     else if (m_window)
         m_dropTimer.start(m_timing.dropWindow);
     if (m_window) {
-        if (shown) {
-            // On top of the other status-level windows, never above the notch.
-            m_system.orderFront(m_window.get());
-            // The input shape survives unmapping, but a first show needs it set on the mapped window.
-            m_system.setInputRegion(m_window.get(), QRegion());
-        } else {
+        // On top of the other status-level windows, never above the notch.
+        if (shown)
+            m_windows.orderFrontClickThrough(m_window.get());
+        else
             m_window->hide();
-        }
     }
     if (m_shown == shown)
         return;

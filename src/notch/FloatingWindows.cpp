@@ -1,7 +1,7 @@
 #include "FloatingWindows.h"
 
-#include "base/Logging.h"
 #include "app/QmlModule.h"
+#include "base/Logging.h"
 #include "notch/NotchGeometry.h"
 #include "platform/WindowSystem.h"
 
@@ -27,6 +27,12 @@ platform::Rendering FloatingWindows::chooseRendering()
         qCInfo(lcNotch) << "OpenGL draws on the CPU here: windows use Qt Quick's software renderer";
     }
     return rendering;
+}
+
+void FloatingWindows::orderFrontClickThrough(QQuickView *window) const
+{
+    m_system.orderFront(window);
+    m_system.setInputRegion(window, QRegion());
 }
 
 platform::ScreenInfo FloatingWindows::screen() const

@@ -59,6 +59,10 @@ public:
     // A configured view, loaded and not shown yet: show it with the window system's orderFront.
     [[nodiscard]] std::unique_ptr<QQuickView> create(const Window &window) const;
 
+    // Shows a click-through window above the others at its level. The empty input shape survives unmapping,
+    // but a first show needs it set on the mapped window, so it is set on every show.
+    void orderFrontClickThrough(QQuickView *window) const;
+
     // The screen floating windows appear on: the one with a camera housing, else the main one, else a
     // 1440 × 900 stand-in when no screen is known.
     [[nodiscard]] platform::ScreenInfo screen() const;

@@ -2,11 +2,14 @@
 
 #include "app/PelloState.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
 
-NotchPreview::NotchPreview(PelloState &state, const QString &name, QObject *parent) : QObject(parent), m_state(state)
+NotchPreview::NotchPreview(PelloState &state, const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
 {
     apply(state, name);
     m_levelTimer.setInterval(120);
@@ -20,7 +23,7 @@ NotchPreview::NotchPreview(PelloState &state, const QString &name, QObject *pare
 
 void NotchPreview::apply(PelloState &state, const QString &name)
 {
-    const QString question = u"Wie lege ich hier eine neue Rechnung an?"_s;
+    const QString question = QCoreApplication::translate("NotchPreview", "Wie lege ich hier eine neue Rechnung an?");
     if (name == u"peek") {
         state.setHovering(true);
     } else if (name == u"listening") {
@@ -31,8 +34,10 @@ void NotchPreview::apply(PelloState &state, const QString &name)
         state.setTranscript(question);
     } else if (name == u"speaking") {
         state.setPhase(PelloPhase::Kind::Speaking);
-        state.setReply(u"Klick oben links auf „Neu“ und wähle dann „Rechnung“. Ich zeige dir, wo."_s);
+        state.setReply(QCoreApplication::translate(
+            "NotchPreview", "Klick oben links auf „Neu“ und wähle dann „Rechnung“. Ich zeige dir, wo."));
     } else if (name == u"failed") {
-        state.setPhase(PelloPhase::failed(u"Keine Verbindung. Ich versuche es gleich noch einmal."_s));
+        state.setPhase(PelloPhase::failed(
+            QCoreApplication::translate("NotchPreview", "Keine Verbindung. Ich versuche es gleich noch einmal.")));
     }
 }

@@ -331,7 +331,8 @@ int ScriptedAgent::send(QJsonObject command)
 
 std::optional<QJsonObject> ScriptedAgent::waitDone(int id, std::chrono::milliseconds timeout)
 {
-    return waitFor(u"done"_s, [id](const QJsonObject &e) { return e.value(u"id"_s).toInt() == id; }, timeout);
+    return waitFor(
+        u"done"_s, [id](const QJsonObject &e) { return e.value(u"id"_s).toInt() == id; }, timeout);
 }
 
 std::optional<QJsonObject> ScriptedAgent::request(QJsonObject command, std::chrono::milliseconds timeout)
@@ -353,6 +354,18 @@ std::optional<QJsonObject> ScriptedAgent::performRpc(const QString &destination,
                     {u"payload"_s, payload},
                     {u"timeout_ms"_s, timeoutMs}},
                    std::chrono::milliseconds(timeoutMs) + 5s);
+}
+
+QJsonObject ScriptedAgent::callJson(const QString &destination, const QString &method, const QJsonObject &arguments,
+                                    int timeoutMs)
+{
+    const auto done = performRpc(destination, method,
+                                 QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)), timeoutMs);
+    if (!done)
+        return {{u"timeout"_s, true}};
+    if (!done->value(u"ok"_s).toBool())
+        return {{u"rpcError"_s, done->value(u"code"_s).toInt()}};
+    return QJsonDocument::fromJson(done->value(u"response"_s).toString().toUtf8()).object();
 }
 
 std::optional<QJsonObject> ScriptedAgent::sendText(const QString &topic, const QStringList &chunks,

@@ -38,7 +38,7 @@ struct TokenOptions
     QString identity;
     QString room;
     bool agent = false; // participant kind "agent"
-    QString name;       // display name; the identity when empty
+    QString name; // display name; the identity when empty
     std::chrono::seconds ttl = 1h;
     std::chrono::seconds notBeforeOffset = 0s; // added to "now" for nbf (negative: already valid)
     QHash<QString, QString> attributes;
@@ -128,6 +128,10 @@ public:
     std::optional<QJsonObject> registerRpc(const QString &method, const QString &reply);
     std::optional<QJsonObject> performRpc(const QString &destination, const QString &method, const QString &payload,
                                           int timeoutMs = 10000);
+    // A method call with JSON arguments, read back as its reply object; {"timeout": true} when no "done" came,
+    // {"rpcError": code} when the call failed, so a comparison shows which.
+    QJsonObject callJson(const QString &destination, const QString &method, const QJsonObject &arguments = {},
+                         int timeoutMs = 15000);
     std::optional<QJsonObject> sendText(const QString &topic, const QStringList &chunks,
                                         const QHash<QString, QString> &attributes = {}, int chunkDelayMs = 0);
     std::optional<QJsonObject> publishData(const QString &topic, const QByteArray &payload);
