@@ -597,6 +597,16 @@ private Q_SLOTS:
         while (right < screen.right() && shot.pixelColor(right + 1, notchBand + 4) == QColor(Qt::black))
             ++right;
         QVERIFY2(right - left > 600, qPrintable(u"panel %1 wide"_s.arg(right - left) + saveScreen(shot, u"tst_e2e-header.png"_s)));
+        // Still when two looks at the panel 150 ms apart match: a change of panel or page has faded in.
+        const QRect panelArea(left, 0, right - left + 1, 600);
+        const auto settle = [&] {
+            return QTest::qWaitFor([&] {
+                const QImage before = grabScreen().copy(panelArea);
+                QTest::qWait(150);
+                shot = grabScreen();
+                return shot.copy(panelArea) == before;
+            }, 5000);
+        };
         const auto click = [](int x, int y) {
             return xdotool({u"mousemove"_s, QString::number(x), QString::number(y)}) && (QTest::qWait(120), true)
                    && xdotool({u"click"_s, u"1"_s});
@@ -640,6 +650,8 @@ private Q_SLOTS:
         };
         QVERIFY(click((settingsTab.first + settingsTab.second) / 2, (tabRows.first().first + tabRows.last().second) / 2));
         QVERIFY2(QTest::qWaitFor(findDivider, 5000), qPrintable(pello.log() + saveScreen(shot, u"tst_e2e-settings.png"_s)));
+        QVERIFY(settle());
+        QVERIFY(findDivider());
         int top = 300;
         while (top > 0 && shot.pixelColor(divider, top - 1) == shot.pixelColor(divider, 300))
             --top;
@@ -679,7 +691,12 @@ private Q_SLOTS:
             }
             return false;
         };
-        QVERIFY2(QTest::qWaitFor([&] { return findSwitch(&toggle); }, 5000),
+        // The page's cursor sample never stops moving, so the page counts as shown once the switch stays put.
+        QVERIFY2(QTest::qWaitFor([&] {
+                     const QPoint before = toggle;
+                     QTest::qWait(100);
+                     return findSwitch(&toggle) && toggle == before;
+                 }, 5000),
                  qPrintable(pello.log() + saveScreen(shot, u"tst_e2e-interface.png"_s)));
         QVERIFY(click(toggle.x(), toggle.y()));
 
