@@ -705,7 +705,12 @@ private Q_SLOTS:
                  }, 5000),
                  qPrintable(pello.log()));
         // The switch shows it: no blue left where it was.
-        QVERIFY(QTest::qWaitFor([&] { return !blue(grabScreen().pixelColor(toggle)); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] {
+            shot = grabScreen();
+            return !blue(shot.pixelColor(toggle));
+        }, 3000));
+        // Kept beside the test's output for a look at the page.
+        shot.save(u"tst_e2e-settings.png"_s);
         QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));
     }
 
