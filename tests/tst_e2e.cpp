@@ -581,9 +581,8 @@ private Q_SLOTS:
         const QString question = u"Wo stelle ich die Cursorfarbe ein?"_s;
         QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, question}));
         QVERIFY(xdotool({u"key"_s, u"Return"_s}));
-        const auto chat = agent.waitFor(u"text_stream"_s, [](const QJsonObject &e) {
-            return e.value(u"topic"_s).toString() == u"lk.chat"_s;
-        });
+        const auto chat = agent.waitFor(
+            u"text_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"lk.chat"_s; });
         QVERIFY2(chat && chat->value(u"text"_s).toString() == question, qPrintable(pello.log()));
 
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -596,16 +595,19 @@ private Q_SLOTS:
             --left;
         while (right < screen.right() && shot.pixelColor(right + 1, notchBand + 4) == QColor(Qt::black))
             ++right;
-        QVERIFY2(right - left > 600, qPrintable(u"panel %1 wide"_s.arg(right - left) + saveScreen(shot, u"tst_e2e-header.png"_s)));
+        QVERIFY2(right - left > 600,
+                 qPrintable(u"panel %1 wide"_s.arg(right - left) + saveScreen(shot, u"tst_e2e-header.png"_s)));
         // Still when two looks at the panel 150 ms apart match: a change of panel or page has faded in.
         const QRect panelArea(left, 0, right - left + 1, 600);
         const auto settle = [&] {
-            return QTest::qWaitFor([&] {
-                const QImage before = grabScreen().copy(panelArea);
-                QTest::qWait(150);
-                shot = grabScreen();
-                return shot.copy(panelArea) == before;
-            }, 5000);
+            return QTest::qWaitFor(
+                [&] {
+                    const QImage before = grabScreen().copy(panelArea);
+                    QTest::qWait(150);
+                    shot = grabScreen();
+                    return shot.copy(panelArea) == before;
+                },
+                5000);
         };
         const auto click = [](int x, int y) {
             return xdotool({u"mousemove"_s, QString::number(x), QString::number(y)}) && (QTest::qWait(120), true)
@@ -620,7 +622,8 @@ private Q_SLOTS:
                     return true;
             return false;
         });
-        QVERIFY2(words.size() >= 3, qPrintable(u"%1 words in the header"_s.arg(words.size()) + saveScreen(shot, u"tst_e2e-header.png"_s)));
+        QVERIFY2(words.size() >= 3,
+                 qPrintable(u"%1 words in the header"_s.arg(words.size()) + saveScreen(shot, u"tst_e2e-header.png"_s)));
         const auto settingsTab = words.at(words.size() - 2);
         const auto tabRows = runs(0, notchBand, 2, [&](int y) {
             for (int x = settingsTab.first; x <= settingsTab.second; ++x)
@@ -648,8 +651,10 @@ private Q_SLOTS:
             }
             return false;
         };
-        QVERIFY(click((settingsTab.first + settingsTab.second) / 2, (tabRows.first().first + tabRows.last().second) / 2));
-        QVERIFY2(QTest::qWaitFor(findDivider, 5000), qPrintable(pello.log() + saveScreen(shot, u"tst_e2e-settings.png"_s)));
+        QVERIFY(
+            click((settingsTab.first + settingsTab.second) / 2, (tabRows.first().first + tabRows.last().second) / 2));
+        QVERIFY2(QTest::qWaitFor(findDivider, 5000),
+                 qPrintable(pello.log() + saveScreen(shot, u"tst_e2e-settings.png"_s)));
         QVERIFY(settle());
         QVERIFY(findDivider());
         int top = 300;
@@ -663,7 +668,8 @@ private Q_SLOTS:
                     return true;
             return false;
         });
-        QVERIFY2(pages.size() >= 9, qPrintable(u"%1 rows in the page list"_s.arg(pages.size()) + saveScreen(shot, u"tst_e2e-settings.png"_s)));
+        QVERIFY2(pages.size() >= 9, qPrintable(u"%1 rows in the page list"_s.arg(pages.size())
+                                               + saveScreen(shot, u"tst_e2e-settings.png"_s)));
         QVERIFY(click(divider - 100, (pages.at(3).first + pages.at(3).second) / 2));
 
         // The first switch that is on, right of the page's middle: a blue block about as high as it is.
@@ -692,23 +698,31 @@ private Q_SLOTS:
             return false;
         };
         // The page's cursor sample never stops moving, so the page counts as shown once the switch stays put.
-        QVERIFY2(QTest::qWaitFor([&] {
-                     const QPoint before = toggle;
-                     QTest::qWait(100);
-                     return findSwitch(&toggle) && toggle == before;
-                 }, 5000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QPoint before = toggle;
+                         QTest::qWait(100);
+                         return findSwitch(&toggle) && toggle == before;
+                     },
+                     5000),
                  qPrintable(pello.log() + saveScreen(shot, u"tst_e2e-interface.png"_s)));
         QVERIFY(click(toggle.x(), toggle.y()));
 
-        QVERIFY2(QTest::qWaitFor([&] {
-                     return QSettings(pello.settingsPath(), QSettings::IniFormat).value(u"pointerLabels"_s).toString() == u"false"_s;
-                 }, 5000),
-                 qPrintable(pello.log()));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] {
+                    return QSettings(pello.settingsPath(), QSettings::IniFormat).value(u"pointerLabels"_s).toString()
+                           == u"false"_s;
+                },
+                5000),
+            qPrintable(pello.log()));
         // The switch shows it: no blue left where it was.
-        QVERIFY(QTest::qWaitFor([&] {
-            shot = grabScreen();
-            return !blue(shot.pixelColor(toggle));
-        }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                shot = grabScreen();
+                return !blue(shot.pixelColor(toggle));
+            },
+            3000));
         // Kept beside the test's output for a look at the page.
         shot.save(u"tst_e2e-settings.png"_s);
         QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));
