@@ -1,6 +1,7 @@
 // What the chat panel costs: the time from opening the chat to the first frame of the open panel (empty
-// and with a history of 200 turns), the CPU of the process at rest with that chat open, and frame times
-// while scrolling through it. Runs the real notch window on an X server:
+// and with a history of 200 turns), the CPU of the process at rest with that chat open, frame times
+// while scrolling through it, and the time from choosing a settings page to its first frame. Runs the real
+// notch window on an X server:
 //   scripts/test-env.sh build/bench/bench_chat [seconds at rest]
 #include "BenchSupport.h"
 #include "app/PelloSettings.h"
@@ -125,6 +126,34 @@ void measureOpening(PelloState &state, NotchWindowController &notch, FrameClock 
         "open the chat (%s) to its first frame: median %.1f ms, p95 %.1f ms (view built after %.1f ms; %d runs)\n",
         what, percentile(firstFrame, 0.5), percentile(firstFrame, 0.95), percentile(built, 0.5), runs);
 }
+// Switches the open settings panel `runs` times between the pages that need no account; each time,
+// milliseconds until the first frame shown after the new page was built, and until it was built.
+void measurePageSwitch(PelloState &state, NotchWindowController &notch, FrameClock &clock, int runs)
+{
+    const SettingsPage pages[] = {SettingsPage::Talking, SettingsPage::Interface, SettingsPage::Permissions,
+                                  SettingsPage::Privacy, SettingsPage::About, SettingsPage::Voice};
+    state.setPanel(PelloPanel::Settings);
+    run(1000);
+    std::vector<double> firstFrame, built;
+    for (int i = 0; i < runs; ++i) {
+        run(400); // the previous page's fade has ended and nothing draws
+        clock.reset();
+        const double start = clock.now();
+        state.setSettingsPage(pages[size_t(i) % std::size(pages)]);
+        const double ready = clock.now();
+        if (!spinUntil([&] { return !clock.frames().empty(); }, std::chrono::seconds(5))) {
+            std::printf("no frame after switching the settings page\n");
+            return;
+        }
+        firstFrame.push_back(clock.frames().front() - start);
+        built.push_back(ready - start);
+    }
+    if (!notch.window()->rootObject()->findChild<QObject *>(u"pageContent_voice"_s))
+        std::printf("the settings pages were not shown\n");
+    std::printf("switch the settings page to its first frame: median %.1f ms, p95 %.1f ms (page built after %.1f ms; "
+                "%d runs)\n",
+        percentile(firstFrame, 0.5), percentile(firstFrame, 0.95), percentile(built, 0.5), runs);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -192,5 +221,7 @@ int main(int argc, char *argv[])
                 "median %.1f ms, p95 %.1f ms, max %.1f ms\n",
         elapsed / 1000, frames.size(), double(frames.size()) / (elapsed / 1000), cpu, percentile(intervals, 0.5),
         percentile(intervals, 0.95), intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
+
+    measurePageSwitch(state, notch, clock, 30);
     return 0;
 }

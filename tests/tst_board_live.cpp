@@ -169,17 +169,26 @@ private Q_SLOTS:
         QVERIFY(pins->model()->pins().isEmpty());
     }
 
-    // The demo agent of ./pello run draws on the board and shows pins when a typed question asks for them.
+    // The demo agent of ./pello run answers a typed question in the chat, and draws on the board and shows
+    // pins when the question asks for them.
     void demoAgent()
     {
-        m_delegate->conversation()->ask(u"Zeichne es mir an die Tafel und lies meine Mails"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(),
-                                 15000);
+        const QString question = u"Zeichne es mir an die Tafel und lies meine Mails"_s;
+        m_delegate->conversation()->ask(question);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(), 15000);
         QTRY_VERIFY(m_delegate->whiteboardController()->model()->count() > 5);
         IntegrationPinController *pins = m_delegate->pinController();
         QTRY_COMPARE_WITH_TIMEOUT(pins->model()->pins().size(), 2, 15000);
         QVERIFY(pins->window() && pins->window()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(pins->model()->pins().isEmpty(), 15000); // finished, then gone
+        // The answer names the question back, streamed word by word into the turn.
+        const PelloState &state = m_delegate->state();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.history().isEmpty()
+                                     && state.history().last().answer.endsWith(u"Du hast geschrieben: "_s + question),
+                                 15000);
+        QCOMPARE(state.history().size(), 1);
+        QCOMPARE(state.history().first().question, question);
     }
 };
 

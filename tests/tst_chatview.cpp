@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -238,6 +239,8 @@ private Q_SLOTS:
     // field empty, and focused again.
     void tabsSwitchAndDraftGoes()
     {
+        // Handing the settings their snapshot flag once broke with a script error on every switch.
+        QTest::failOnWarning(QRegularExpression(u"TypeError|ReferenceError"_s));
         openChat();
         typeText(u"Entwurf"_s);
         QCOMPARE(chat()->draft(), u"Entwurf"_s);

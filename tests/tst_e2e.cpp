@@ -57,6 +57,7 @@ class TestEndToEnd : public QObject
             process.waitForFinished(2000);
         }
         [[nodiscard]] QString chatPath() const { return home.filePath(u"data/Tarvo Pello/chat.json"_s); }
+        [[nodiscard]] QString settingsPath() const { return home.filePath(u"config/Tarvo/Pello.conf"_s); }
         [[nodiscard]] QString log() const { return QString::fromUtf8(output); }
     };
 
@@ -96,8 +97,7 @@ class TestEndToEnd : public QObject
         QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         // Past the first-run window, which is not under test here.
-        QSettings(pello.home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat)
-            .setValue(u"onboardingDone"_s, true);
+        QSettings(pello.settingsPath(), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"PELLO_DEV_SESSION"_s, session);
         env.insert(u"XDG_RUNTIME_DIR"_s, run);
@@ -139,6 +139,57 @@ class TestEndToEnd : public QObject
                 },
                 10'000);
         QVERIFY(xdotool({u"keyup"_s, u"ctrl+alt"_s}));
+    }
+
+    // A right click on the notch opens its menu under the pointer: 5 of padding, then "Chat", 26 high.
+    // Choosing it grows the panel open (860 × 584 at the top centre), which takes the keyboard. The menu
+    // loads on its first use, which can take a while on a busy machine: try again if a click was early.
+    static void openChatPanel(Pello &pello)
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int centre = screen.x() + screen.width() / 2;
+        const int chatEntry = 8 + 5 + 13;
+        const auto panelOpen = [&] { return grabScreen().pixelColor(centre - 405, 300) == QColor(Qt::black); };
+        for (int attempt = 0; attempt < 3 && !panelOpen(); ++attempt) {
+            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
+            if (!QTest::qWaitFor([&] { return grabScreen().pixelColor(centre + 150, chatEntry) == QColor(9, 9, 12); },
+                                 10'000))
+                continue;
+            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre + 60), QString::number(chatEntry)}));
+            QTest::qWait(150); // the entry lights up under the pointer
+            QVERIFY(xdotool({u"click"_s, u"1"_s}));
+            (void)QTest::qWaitFor(panelOpen, 4000);
+        }
+        QVERIFY2(panelOpen(), qPrintable(pello.log()));
+        QTest::qWait(300);
+    }
+
+    // Runs of indices in [from, to) where `hit` holds; gaps narrower than `gap` do not split a run.
+    static QList<std::pair<int, int>> runs(int from, int to, int gap, const std::function<bool(int)> &hit)
+    {
+        QList<std::pair<int, int>> found;
+        for (int i = from; i < to; ++i) {
+            if (!hit(i))
+                continue;
+            if (!found.isEmpty() && i - found.last().second <= gap)
+                found.last().second = i;
+            else
+                found.append({i, i});
+        }
+        return found;
+    }
+
+    static bool inkAt(const QImage &image, int x, int y, int threshold = 60)
+    {
+        const QColor c = image.pixelColor(x, y);
+        return std::max({c.red(), c.green(), c.blue()}) > threshold;
+    }
+
+    static QString saveScreen(const QImage &image, const QString &name)
+    {
+        const QString path = QDir::current().filePath(name);
+        image.save(path);
+        return u" (screen in "_s + path + u")"_s;
     }
 
     static std::optional<QJsonArray> readHistory(const QString &path)
@@ -421,25 +472,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        // A right click on the notch opens its menu under the pointer: 5 of padding, then "Chat", 26 high.
-        // Choosing it grows the panel open (860 × 584 at the top centre), which takes the keyboard. The menu
-        // loads on its first use, which can take a while on a busy machine: try again if a click was early.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const int centre = screen.x() + screen.width() / 2;
-        const int chatEntry = 8 + 5 + 13;
-        const auto panelOpen = [&] { return grabScreen().pixelColor(centre - 405, 300) == QColor(Qt::black); };
-        for (int attempt = 0; attempt < 3 && !panelOpen(); ++attempt) {
-            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre), u"8"_s, u"click"_s, u"3"_s}));
-            if (!QTest::qWaitFor([&] { return grabScreen().pixelColor(centre + 150, chatEntry) == QColor(9, 9, 12); },
-                                 10'000))
-                continue;
-            QVERIFY(xdotool({u"mousemove"_s, QString::number(centre + 60), QString::number(chatEntry)}));
-            QTest::qWait(150); // the entry lights up under the pointer
-            QVERIFY(xdotool({u"click"_s, u"1"_s}));
-            (void)QTest::qWaitFor(panelOpen, 4000);
-        }
-        QVERIFY2(panelOpen(), qPrintable(pello.log()));
-        QTest::qWait(300);
+        openChatPanel(pello);
+        if (QTest::currentTestFailed())
+            return;
 
         // The messages above the composer.
         const QRect messages(centre - 400, 50, 800, 400);
@@ -526,6 +563,174 @@ private Q_SLOTS:
         const QJsonObject turn = history->first().toObject();
         QCOMPARE(turn.value(u"question"_s).toString(), question);
         QCOMPARE(turn.value(u"spoken"_s).toBool(), false);
+        QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));
+    }
+
+    // Past a typed question the user goes on with the mouse: the "Einstellungen" tab of the open panel shows
+    // the settings, the page list's fourth row ("UI/UX") its page, and a click on the first switch there
+    // ("Beschriftungen") turns it off in the settings file at once. Positions come from the screen: the
+    // tabs are the words left of the close button, the page list lies left of the settings' full-height
+    // divider, and a switch that is on is the first blue block of its size on the right of the page.
+    void settingsChangedWithTheMouseFromTheOpenPanel()
+    {
+        const QString room = newRoom();
+        rig::ScriptedAgent agent;
+        QVERIFY(startAgent(agent, room));
+        Pello pello;
+        startPello(pello, room);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(QSettings(pello.settingsPath(), QSettings::IniFormat).value(u"pointerLabels"_s, true).toBool(), true);
+        openChatPanel(pello);
+        if (QTest::currentTestFailed())
+            return;
+        const QString question = u"Wo stelle ich die Cursorfarbe ein?"_s;
+        QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, question}));
+        QVERIFY(xdotool({u"key"_s, u"Return"_s}));
+        const auto chat = agent.waitFor(
+            u"text_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"lk.chat"_s; });
+        QVERIFY2(chat && chat->value(u"text"_s).toString() == question, qPrintable(pello.log()));
+
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int centre = screen.x() + screen.width() / 2;
+        // The panel's straight sides: black from the centre out, in the gap between the header and the content.
+        const int notchBand = 24;
+        QImage shot = grabScreen();
+        int left = centre, right = centre;
+        while (left > screen.left() && shot.pixelColor(left - 1, notchBand + 4) == QColor(Qt::black))
+            --left;
+        while (right < screen.right() && shot.pixelColor(right + 1, notchBand + 4) == QColor(Qt::black))
+            ++right;
+        QVERIFY2(right - left > 600,
+                 qPrintable(u"panel %1 wide"_s.arg(right - left) + saveScreen(shot, u"tst_e2e-header.png"_s)));
+        // Still when two looks at the panel 150 ms apart match: a change of panel or page has faded in.
+        const QRect panelArea(left, 0, right - left + 1, 600);
+        const auto settle = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    const QImage before = grabScreen().copy(panelArea);
+                    QTest::qWait(150);
+                    shot = grabScreen();
+                    return shot.copy(panelArea) == before;
+                },
+                5000);
+        };
+        const auto click = [](int x, int y) {
+            return xdotool({u"mousemove"_s, QString::number(x), QString::number(y)}) && (QTest::qWait(120), true)
+                   && xdotool({u"click"_s, u"1"_s});
+        };
+
+        // The header's right half: the tabs, then the close button; the settings tab is the second word
+        // from the right.
+        const auto words = runs(centre, right, 6, [&](int x) {
+            for (int y = 0; y < notchBand; ++y)
+                if (inkAt(shot, x, y))
+                    return true;
+            return false;
+        });
+        QVERIFY2(words.size() >= 3,
+                 qPrintable(u"%1 words in the header"_s.arg(words.size()) + saveScreen(shot, u"tst_e2e-header.png"_s)));
+        const auto settingsTab = words.at(words.size() - 2);
+        const auto tabRows = runs(0, notchBand, 2, [&](int y) {
+            for (int x = settingsTab.first; x <= settingsTab.second; ++x)
+                if (inkAt(shot, x, y))
+                    return true;
+            return false;
+        });
+        QVERIFY(!tabRows.isEmpty());
+
+        // The settings' divider: one column of the hairline's grey from under the header to the panel's foot.
+        int divider = -1;
+        const auto findDivider = [&] {
+            shot = grabScreen();
+            for (int x = left + 1; x < right; ++x) {
+                const QColor c = shot.pixelColor(x, 300);
+                if (c == QColor(Qt::black) || std::max({c.red(), c.green(), c.blue()}) > 40)
+                    continue;
+                bool column = true;
+                for (int y = 120; y < 500 && column; y += 10)
+                    column = shot.pixelColor(x, y) == c;
+                if (column) {
+                    divider = x;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(
+            click((settingsTab.first + settingsTab.second) / 2, (tabRows.first().first + tabRows.last().second) / 2));
+        QVERIFY2(QTest::qWaitFor(findDivider, 5000),
+                 qPrintable(pello.log() + saveScreen(shot, u"tst_e2e-settings.png"_s)));
+        QVERIFY(settle());
+        QVERIFY(findDivider());
+        int top = 300;
+        while (top > 0 && shot.pixelColor(divider, top - 1) == shot.pixelColor(divider, 300))
+            --top;
+
+        // The page list: one line of text per page, "UI/UX" the fourth.
+        const auto pages = runs(top, top + 320, 4, [&](int y) {
+            for (int x = std::max(left, divider - 160); x < divider - 10; ++x)
+                if (inkAt(shot, x, y))
+                    return true;
+            return false;
+        });
+        QVERIFY2(pages.size() >= 9, qPrintable(u"%1 rows in the page list"_s.arg(pages.size())
+                                               + saveScreen(shot, u"tst_e2e-settings.png"_s)));
+        QVERIFY(click(divider - 100, (pages.at(3).first + pages.at(3).second) / 2));
+
+        // The first switch that is on, right of the page's middle: a blue block about as high as it is.
+        const auto blue = [](QColor c) { return c.red() < 30 && std::abs(c.green() - 104) < 24 && c.blue() > 230; };
+        QPoint toggle;
+        const auto findSwitch = [&](QPoint *at) {
+            shot = grabScreen();
+            const int from = divider + 300;
+            const auto blocks = runs(top, top + 480, 1, [&](int y) {
+                int n = 0;
+                for (int x = from; x < right; ++x)
+                    n += blue(shot.pixelColor(x, y));
+                return n >= 10;
+            });
+            for (const auto &[first, last] : blocks) {
+                if (last - first < 12)
+                    continue;
+                const int y = (first + last) / 2;
+                int sum = 0, n = 0;
+                for (int x = from; x < right; ++x)
+                    if (blue(shot.pixelColor(x, y)))
+                        sum += x, ++n;
+                *at = QPoint(sum / n, y);
+                return true;
+            }
+            return false;
+        };
+        // The page's cursor sample never stops moving, so the page counts as shown once the switch stays put.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QPoint before = toggle;
+                         QTest::qWait(100);
+                         return findSwitch(&toggle) && toggle == before;
+                     },
+                     5000),
+                 qPrintable(pello.log() + saveScreen(shot, u"tst_e2e-interface.png"_s)));
+        QVERIFY(click(toggle.x(), toggle.y()));
+
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] {
+                    return QSettings(pello.settingsPath(), QSettings::IniFormat).value(u"pointerLabels"_s).toString()
+                           == u"false"_s;
+                },
+                5000),
+            qPrintable(pello.log()));
+        // The switch shows it: no blue left where it was.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                shot = grabScreen();
+                return !blue(shot.pixelColor(toggle));
+            },
+            3000));
+        // Kept beside the test's output for a look at the page.
+        shot.save(u"tst_e2e-settings.png"_s);
         QVERIFY2(!pello.log().contains(u"failed:"_s), qPrintable(pello.log()));
     }
 

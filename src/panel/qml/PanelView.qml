@@ -53,7 +53,7 @@ Item {
         }
         onLoaded: {
             if ("snapshotMode" in item)
-                item.snapshotMode = Qt.binding(() => root.snapshotMode)
+                item.snapshotMode = Qt.binding(() => root.snapshotMode || (root.panel !== null && root.panel.snapshotMode))
         }
     }
 }

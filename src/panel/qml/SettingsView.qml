@@ -7,7 +7,8 @@ import Pello
 Item {
     id: root
     required property PanelModel panel
-    readonly property bool snapshotMode: panel ? panel.snapshotMode : false
+    // The panel's own flag unless the view around it sets one (the notch while rendering snapshots).
+    property bool snapshotMode: panel ? panel.snapshotMode : false
 
     SettingsNavigation {
         id: nav
