@@ -11,15 +11,15 @@
 #include <QHash>
 #include <QMap>
 #include <QProcess>
-#include <QStringList>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTimer>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 
 namespace bench {
@@ -93,8 +93,8 @@ public:
         if (!window || m_counts.contains(window))
             return;
         m_counts.insert(window, 0);
-        m_connections.append(QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                                              [this, window] { ++m_counts[window]; }, Qt::DirectConnection));
+        m_connections.append(QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [this, window] { ++m_counts[window]; }, Qt::DirectConnection));
     }
     ~FrameCounter()
     {
@@ -174,8 +174,8 @@ inline bool measuringChild()
 inline int compareRenderers(const QStringList &arguments, int rounds)
 {
     const QString forced = qEnvironmentVariable("PELLO_RENDERER");
-    const QStringList variants = forced.isEmpty() ? QStringList{QStringLiteral("opengl"), QString()}
-                                                  : QStringList{forced};
+    const QStringList variants =
+        forced.isEmpty() ? QStringList{QStringLiteral("opengl"), QString()} : QStringList{forced};
     QStringList labels;
     QMap<QString, QList<double>> figures[2];
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
@@ -211,7 +211,10 @@ inline int compareRenderers(const QStringList &arguments, int rounds)
         const double median = values[values.size() / 2];
         if (values.size() == 1)
             return QString::number(median, 'f', 2);
-        return QStringLiteral("%1 (%2–%3)").arg(median, 0, 'f', 2).arg(values.first(), 0, 'f', 2).arg(values.last(), 0, 'f', 2);
+        return QStringLiteral("%1 (%2–%3)")
+            .arg(median, 0, 'f', 2)
+            .arg(values.first(), 0, 'f', 2)
+            .arg(values.last(), 0, 'f', 2);
     };
     if (variants.size() == 2)
         std::printf("| What | OpenGL renderer (before) | renderer chosen here |\n|---|---|---|\n");

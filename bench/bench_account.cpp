@@ -28,8 +28,6 @@ using bench::report;
 
 constexpr int calls = 50;
 
-
-
 struct Fixture
 {
     rig::SmtpSink sink;
@@ -97,8 +95,10 @@ static void accountRefresh(benchmark::State &run)
         }
         report(run, keyring, "keyring_");
         // curl: the same request 1 + 50 times in one process; per-transfer times from its own clock.
-        QStringList arguments{u"-sS"_s, u"--fail"_s, u"--cacert"_s, rig::Backend::caFile(),
-                              u"-H"_s, u"Authorization: Bearer "_s + f.token, u"-w"_s, u"%{time_total}\\n"_s};
+        QStringList arguments{u"-sS"_s,      u"--fail"_s,
+                              u"--cacert"_s, rig::Backend::caFile(),
+                              u"-H"_s,       u"Authorization: Bearer "_s + f.token,
+                              u"-w"_s,       u"%{time_total}\\n"_s};
         for (int i = 0; i <= calls; ++i)
             arguments << u"-o"_s << u"/dev/null"_s << f.backend.origin().resolved(QUrl(u"/api/pello/me"_s)).toString();
         QProcess process;

@@ -2,6 +2,7 @@
 // through the real room, the overlay's cursor and XTest. The cursor's glide is measured apart: one run
 // with the product's glide wait, one with none. Needs the LiveKit server and X display of ./pello bench.
 #include "BenchTasks.h"
+#include "ClickTarget.h"
 #include "LiveKitRig.h"
 #include "agent/VoiceClient.h"
 #include "app/PelloSettings.h"
@@ -13,7 +14,6 @@
 #include "platform/PermissionService.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
-#include "ClickTarget.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -104,11 +104,12 @@ void agentToClick(benchmark::State &run, std::chrono::milliseconds glide)
         const QJsonObject arguments{{u"x"_s, at.x() / frame.width()}, {u"y"_s, at.y() / frame.height()}};
         const qsizetype before = target.arrivals.size();
         const double sent = double(clock.nsecsElapsed()) / 1e6;
-        const int id = agent.send({{u"cmd"_s, u"perform_rpc"_s},
-                                   {u"destination"_s, u"user"_s},
-                                   {u"method"_s, u"pello.computer.click"_s},
-                                   {u"payload"_s, QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact))},
-                                   {u"timeout_ms"_s, 10000}});
+        const int id =
+            agent.send({{u"cmd"_s, u"perform_rpc"_s},
+                        {u"destination"_s, u"user"_s},
+                        {u"method"_s, u"pello.computer.click"_s},
+                        {u"payload"_s, QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact))},
+                        {u"timeout_ms"_s, 10000}});
         if (!spinUntil([&] { return target.arrivals.size() > before; }, 10s)) {
             run.SkipWithError("the click never arrived");
             break;

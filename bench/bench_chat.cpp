@@ -131,7 +131,7 @@ void measureOpening(PelloState &state, NotchWindowController &notch, FrameClock 
 void measurePageSwitch(PelloState &state, NotchWindowController &notch, FrameClock &clock, int runs)
 {
     const SettingsPage pages[] = {SettingsPage::Talking, SettingsPage::Interface, SettingsPage::Permissions,
-                                  SettingsPage::Privacy, SettingsPage::About, SettingsPage::Voice};
+                                  SettingsPage::Privacy, SettingsPage::About,     SettingsPage::Voice};
     state.setPanel(PelloPanel::Settings);
     run(1000);
     std::vector<double> firstFrame, built;
@@ -152,7 +152,7 @@ void measurePageSwitch(PelloState &state, NotchWindowController &notch, FrameClo
         std::printf("the settings pages were not shown\n");
     std::printf("switch the settings page to its first frame: median %.1f ms, p95 %.1f ms (page built after %.1f ms; "
                 "%d runs)\n",
-        percentile(firstFrame, 0.5), percentile(firstFrame, 0.95), percentile(built, 0.5), runs);
+                percentile(firstFrame, 0.5), percentile(firstFrame, 0.95), percentile(built, 0.5), runs);
 }
 } // namespace
 
@@ -185,12 +185,12 @@ int main(int argc, char *argv[])
     clock.reset();
     const double blinking = cpuPercent(9);
     std::printf("CPU with the chat of 200 turns open, caret blinking: %.2f %% of one core, %.1f frames/s over 9 s\n",
-        blinking, double(clock.frames().size()) / 9);
+                blinking, double(clock.frames().size()) / 9);
     run(1000);
     clock.reset();
     const double rest = cpuPercent(seconds);
     std::printf("CPU at rest, chat of 200 turns open: %.2f %% of one core, %.1f frames/s over %d s\n", rest,
-        double(clock.frames().size()) / seconds, seconds);
+                double(clock.frames().size()) / seconds, seconds);
 
     // Scrolling from the end towards the start at 600 points a second, one step per 16 ms, as a wheel or a
     // flick moves it, for the same number of seconds.
@@ -219,8 +219,9 @@ int main(int argc, char *argv[])
         intervals.push_back(frames[i] - frames[i - 1]);
     std::printf("scrolling through 200 turns (%.1f s, %zu frames, %.0f frames/s, CPU %.0f %%): frame interval "
                 "median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-        elapsed / 1000, frames.size(), double(frames.size()) / (elapsed / 1000), cpu, percentile(intervals, 0.5),
-        percentile(intervals, 0.95), intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
+                elapsed / 1000, frames.size(), double(frames.size()) / (elapsed / 1000), cpu,
+                percentile(intervals, 0.5), percentile(intervals, 0.95),
+                intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
 
     measurePageSwitch(state, notch, clock, 30);
     return 0;

@@ -47,7 +47,8 @@ BENCHMARK(findDesktopEntry)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void typingPieces(benchmark::State &run)
 {
-    const QString text = u"Grüße aus Köln – Straße ÄÖÜ 👍🏽 👨‍👩‍👧 Café "_s.repeated(25); // ≈ 1000 units
+    const QString text =
+        u"Grüße aus Köln – Straße ÄÖÜ 👍🏽 👨‍👩‍👧 Café "_s.repeated(25); // ≈ 1000 units
     for (auto _ : run)
         benchmark::DoNotOptimize(TextPieces::pieces(text));
     run.counters["units"] = double(text.size());

@@ -1,6 +1,6 @@
 // Push-to-talk sampler at rest: the process's CPU share with the sampler (resting until a key goes down),
-// without it, and with it sampling sixty times a second as while a key is held; the cost of one sample. Needs an X display
-// (scripts/bench-hotkey.sh provides the test desktop). PELLO_BENCH_IDLE_SECONDS sets the idle run (10 s).
+// without it, and with it sampling sixty times a second as while a key is held; the cost of one sample. Needs an X
+// display (scripts/bench-hotkey.sh provides the test desktop). PELLO_BENCH_IDLE_SECONDS sets the idle run (10 s).
 #include "input/PushToTalkSampler.h"
 #include "platform/x11/X11KeyState.h"
 
@@ -19,7 +19,10 @@ namespace {
 class CountingKeys : public platform::X11KeyState
 {
 public:
-    explicit CountingKeys(bool canRest) : m_canRest(canRest) { }
+    explicit CountingKeys(bool canRest)
+        : m_canRest(canRest)
+    {
+    }
     void refresh() override
     {
         ++samples;
@@ -48,8 +51,8 @@ void idleCpu(benchmark::State &run)
     // 0: no sampler, 1: the sampler at rest, 2: the sampler kept sampling (as while a key is held).
     const bool withSampler = run.range(0) != 0;
     const int seconds = qEnvironmentVariableIntValue("PELLO_BENCH_IDLE_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("PELLO_BENCH_IDLE_SECONDS")
-        : 10;
+                            ? qEnvironmentVariableIntValue("PELLO_BENCH_IDLE_SECONDS")
+                            : 10;
     for (auto _ : run) {
         auto keys = std::make_unique<CountingKeys>(run.range(0) == 1);
         CountingKeys *counter = keys.get();
@@ -70,7 +73,8 @@ void idleCpu(benchmark::State &run)
         run.counters["samples_per_s"] = withSampler ? double(counter->samples) / elapsed : 0.0;
     }
 }
-BENCHMARK(idleCpu)->ArgName("sampler")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(idleCpu)->ArgName("sampler")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kSecond);
 
 // One sample with nothing held: the keymap round trip and the detector's step.
 void sampleAtRest(benchmark::State &run)

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -23,12 +23,10 @@ using bench::finish;
 using bench::report;
 using bench::spinUntil;
 
-
 QString uniqueRoom()
 {
     return u"bench-"_s + QString::number(QRandomGenerator::global()->generate64(), 36);
 }
-
 
 double msSince(const QElapsedTimer &timer)
 {

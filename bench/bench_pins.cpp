@@ -33,13 +33,13 @@ int main(int argc, char *argv[])
     standing.show(u"notion"_s, u"error"_s, u"Keine Verbindung zu Notion"_s);
     bench::run(3000); // slid in, springs at rest
     std::printf("resident memory added by the pins window with three pins: %.1f MiB\n", bench::residentMiB() - before);
-    std::printf(
-        "CPU at rest, three finished pins shown: %.2f %% of one core over %d s\n", bench::cpuPercent(seconds), seconds);
+    std::printf("CPU at rest, three finished pins shown: %.2f %% of one core over %d s\n", bench::cpuPercent(seconds),
+                seconds);
 
     standing.show(u"slack"_s, u"working"_s, u"Schreibe an Jana …"_s);
     bench::run(1000);
     std::printf("CPU with one working pin (its dots animating): %.1f %% of one core over %d s\n",
-        bench::cpuPercent(seconds), seconds);
+                bench::cpuPercent(seconds), seconds);
 
     // A pin that goes: done, it leaves after its time, and then the window.
     IntegrationPinController going(windows, {500ms, 400ms});
@@ -48,6 +48,6 @@ int main(int argc, char *argv[])
     bench::run(2000);
     std::printf("window shown after its last pin went: %s\n", going.windowShown() ? "yes" : "no");
     std::printf("CPU with that window gone and three finished pins in the other: %.2f %% of one core over %d s\n",
-        bench::cpuPercent(seconds), seconds);
+                bench::cpuPercent(seconds), seconds);
     return 0;
 }

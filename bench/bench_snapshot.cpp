@@ -34,9 +34,11 @@ protected:
         painter.fillRect(QRect(QPoint(), size()), gradient);
         painter.setFont(QFont(u"sans"_s, 11));
         for (int y = 20, line = 0; y < height(); y += 18, ++line) {
-            painter.fillRect(QRect(30, y - 13, width() / 2, 16), line % 7 == 0 ? QColor(255, 255, 255) : Qt::transparent);
+            painter.fillRect(QRect(30, y - 13, width() / 2, 16),
+                             line % 7 == 0 ? QColor(255, 255, 255) : Qt::transparent);
             painter.setPen(line % 5 == 0 ? Qt::darkRed : Qt::black);
-            painter.drawText(34, y, u"%1  Zeile mit etwas Text, Zahlen 3,14 und Umlauten äöü — Pello misst hier."_s.arg(line));
+            painter.drawText(34, y,
+                             u"%1  Zeile mit etwas Text, Zahlen 3,14 und Umlauten äöü — Pello misst hier."_s.arg(line));
         }
     }
 };
@@ -99,8 +101,8 @@ void importWindowRoot(benchmark::State &state)
 {
     for (auto _ : state) {
         QProcess import;
-        import.start(u"import"_s, {u"-window"_s, u"root"_s, u"-resize"_s, u"1440x"_s, u"-quality"_s, u"72"_s,
-                                   u"jpg:-"_s});
+        import.start(u"import"_s,
+                     {u"-window"_s, u"root"_s, u"-resize"_s, u"1440x"_s, u"-quality"_s, u"72"_s, u"jpg:-"_s});
         if (!import.waitForFinished(30000) || import.exitCode() != 0) {
             state.SkipWithError("import failed");
             return;

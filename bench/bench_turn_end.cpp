@@ -52,9 +52,13 @@ QString summary(QList<double> values)
     if (values.isEmpty())
         return u"-"_s;
     std::sort(values.begin(), values.end());
-    const auto at = [&](double q) { return values[std::min<qsizetype>(values.size() - 1, qsizetype(q * values.size()))]; };
-    return u"%1 ms (p95 %2, min %3, %4 turns)"_s.arg(at(0.5), 0, 'f', 1).arg(at(0.95), 0, 'f', 1)
-        .arg(values.first(), 0, 'f', 1).arg(values.size());
+    const auto at = [&](double q) {
+        return values[std::min<qsizetype>(values.size() - 1, qsizetype(q * values.size()))];
+    };
+    return u"%1 ms (p95 %2, min %3, %4 turns)"_s.arg(at(0.5), 0, 'f', 1)
+        .arg(at(0.95), 0, 'f', 1)
+        .arg(values.first(), 0, 'f', 1)
+        .arg(values.size());
 }
 
 std::optional<Figures> measure(const rig::ServerInfo &server, Display *display, const QString &renderer, int turns)
@@ -117,7 +121,8 @@ std::optional<Figures> measure(const rig::ServerInfo &server, Display *display, 
         // The pictures of this turn (the one at its start, the one at its end) are in by now or shortly.
         double lastPicture = 0;
         for (const QJsonObject &e : agent.events()) {
-            if (e.value(u"event"_s).toString() == u"byte_stream"_s && e.value(u"topic"_s).toString() == u"pello.screen"_s
+            if (e.value(u"event"_s).toString() == u"byte_stream"_s
+                && e.value(u"topic"_s).toString() == u"pello.screen"_s
                 && (!ended || e.value(u"at_ms"_s).toDouble() <= ended->value(u"at_ms"_s).toDouble()))
                 lastPicture = std::max(lastPicture, e.value(u"at_ms"_s).toDouble());
         }
@@ -143,7 +148,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     const int turns = std::max(3, qEnvironmentVariableIntValue("PELLO_BENCH_TURNS") > 0
-                                      ? qEnvironmentVariableIntValue("PELLO_BENCH_TURNS") : 12);
+                                      ? qEnvironmentVariableIntValue("PELLO_BENCH_TURNS")
+                                      : 12);
     std::printf("load average before: %s\n", qPrintable(bench::loadAverage()));
     for (const QString &renderer : {u"opengl"_s, QString()}) {
         const std::optional<Figures> figures = measure(*server, display, renderer, turns);

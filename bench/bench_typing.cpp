@@ -29,10 +29,9 @@ QStringList dictationUpdates()
 {
     const QStringList words = u"Hallo Walter, vielen Dank für die schnelle Antwort 👍🏽 Ich schicke dir die "
                               u"Unterlagen morgen früh. Die Besprechung über das Straßenfest in Köln "
-                              u"verschieben wir auf Donnerstag um 14 Uhr. Grüße an Jürgen und Bärbel!"_s
-                                  .split(u' ');
-    const QHash<QString, QString> misheard{{u"Walter,"_s, u"Welt"_s},     {u"schnelle"_s, u"schnell"_s},
-                                           {u"Unterlagen"_s, u"unter"_s}, {u"Straßenfest"_s, u"Strasse"_s},
+                              u"verschieben wir auf Donnerstag um 14 Uhr. Grüße an Jürgen und Bärbel!"_s.split(u' ');
+    const QHash<QString, QString> misheard{{u"Walter,"_s, u"Welt"_s},      {u"schnelle"_s, u"schnell"_s},
+                                           {u"Unterlagen"_s, u"unter"_s},  {u"Straßenfest"_s, u"Strasse"_s},
                                            {u"Donnerstag"_s, u"Donner"_s}, {u"Jürgen"_s, u"Jörg"_s}};
     QStringList updates;
     QString text;
@@ -63,7 +62,10 @@ qsizetype editDistance(const QList<uint> &a, const QList<uint> &b)
     return row.back();
 }
 
-QString fieldText() { return field->property("text").toString(); }
+QString fieldText()
+{
+    return field->property("text").toString();
+}
 
 // Until the field holds `text`, or nothing has arrived for half a second.
 void waitForField(const QString &text)

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "base/Logging.h"
 #include "app/SingleInstance.h"
+#include "base/Logging.h"
 #include "notch/FloatingWindows.h"
 #include "platform/QuitSignals.h"
 #include "platform/Session.h"
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
 
     // A render only writes files and ends: it runs beside a running Pello (the build renders the icon).
     const bool renders = qEnvironmentVariableIsSet("PELLO_DMG_BACKGROUND") || qEnvironmentVariableIsSet("PELLO_ICON")
-                      || qEnvironmentVariableIsSet("PELLO_SNAPSHOTS");
+                         || qEnvironmentVariableIsSet("PELLO_SNAPSHOTS");
     SingleInstance instance;
     if (!renders && !instance.claim(QCoreApplication::arguments().mid(1))) {
         qCInfo(lcApp) << "Pello is already running; handed over to it";

@@ -31,11 +31,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("plan");
         QTest::addColumn<bool>("avatar");
         QTest::addColumn<QString>("name");
-        QTest::newRow("complete") << uR"({"id":"u","email":"a@b.de","name":"Ana","avatarUrl":"https://x.de/a.png","plan":"ultra"})"_s
-                                  << true << u"ultra"_s << true << u"Ana"_s;
+        QTest::newRow("complete")
+            << uR"({"id":"u","email":"a@b.de","name":"Ana","avatarUrl":"https://x.de/a.png","plan":"ultra"})"_s << true
+            << u"ultra"_s << true << u"Ana"_s;
         QTest::newRow("plan missing") << uR"({"id":"u"})"_s << true << u"free"_s << false << QString();
-        QTest::newRow("avatar no url") << uR"({"id":"u","avatarUrl":"not a url ::"})"_s << true << u"free"_s << false << QString();
-        QTest::newRow("wrong types") << uR"({"id":"u","plan":3,"name":[],"email":{}})"_s << true << u"free"_s << false << QString();
+        QTest::newRow("avatar no url") << uR"({"id":"u","avatarUrl":"not a url ::"})"_s << true << u"free"_s << false
+                                       << QString();
+        QTest::newRow("wrong types") << uR"({"id":"u","plan":3,"name":[],"email":{}})"_s << true << u"free"_s << false
+                                     << QString();
         QTest::newRow("id missing") << uR"({"email":"a@b.de"})"_s << false << QString() << false << QString();
         QTest::newRow("id a number") << uR"({"id":7})"_s << false << QString() << false << QString();
     }
@@ -54,8 +57,8 @@ private Q_SLOTS:
 
     void numbersAndDefaults()
     {
-        const PelloLimits limits = PelloLimits::fromJson(
-            json(R"({"talkMinutes":600,"dictationMinutes":"3000","computerActions":1.5e308,"tasks":1,"integrations":true})"));
+        const PelloLimits limits = PelloLimits::fromJson(json(
+            R"({"talkMinutes":600,"dictationMinutes":"3000","computerActions":1.5e308,"tasks":1,"integrations":true})"));
         QCOMPARE(limits.talkMinutes, 600.0);
         QCOMPARE(limits.dictationMinutes, 0.0); // a numeric text is no number
         QCOMPARE(limits.computerActions, 1.5e308);
@@ -78,13 +81,15 @@ private Q_SLOTS:
         QVERIFY(tasks->at(0).enabled);
         QVERIFY(tasks->at(1).enabled); // not a boolean: enabled
 
-        const auto results = AccountJson::results(json(R"([{"id":"r","text":"x"},{"id":"s","task_title":"T","result_text":"y","text":"z"}])"));
+        const auto results = AccountJson::results(
+            json(R"([{"id":"r","text":"x"},{"id":"s","task_title":"T","result_text":"y","text":"z"}])"));
         QVERIFY(results);
         QCOMPARE(results->at(0).taskTitle, u"Aufgabe"_s);
         QCOMPARE(results->at(0).text, u"x"_s);
         QCOMPARE(results->at(1).text, u"y"_s);
 
-        const auto integrations = AccountJson::integrations(json(R"([{"provider":"google","connected":true,"services":["gmail",3,"calendar"]},{}])"));
+        const auto integrations = AccountJson::integrations(
+            json(R"([{"provider":"google","connected":true,"services":["gmail",3,"calendar"]},{}])"));
         QVERIFY(integrations);
         QCOMPARE(integrations->size(), 2); // every object is a record
         QCOMPARE(integrations->at(0).services, QStringList({u"gmail"_s, u"calendar"_s}));

@@ -84,7 +84,7 @@ class TestAccountBrowser : public QObject
     bool pageLoaded()
     {
         return QTest::qWaitFor([this] { return m_browser != nullptr; }, 10000)
-            && m_browser->waitFor(u"page"_s, {}, 30s).has_value();
+               && m_browser->waitFor(u"page"_s, {}, 30s).has_value();
     }
 
     // Signs a new address in through the browser's consent button.
@@ -149,10 +149,7 @@ private Q_SLOTS:
         m_browsing = {};
     }
 
-    void cleanup()
-    {
-        m_browser.reset();
-    }
+    void cleanup() { m_browser.reset(); }
 
     // The consent button signs in; the page's own cancel button comes back without a token.
     void signIn_data()

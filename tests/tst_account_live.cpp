@@ -9,11 +9,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -152,8 +152,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedOut");
         QTest::newRow("204") << 204 << QByteArray() << QString() << QString() << false;
         QTest::newRow("empty 200") << 200 << QByteArray() << QString() << QString() << false;
-        QTest::newRow("200 account without id") << 200 << QByteArray(R"({"account":{"email":"x@y.de"}})")
-                                                << u"application/json"_s << QString() << false;
+        QTest::newRow("200 account without id")
+            << 200 << QByteArray(R"({"account":{"email":"x@y.de"}})") << u"application/json"_s << QString() << false;
         QTest::newRow("401 with message") << 401 << QByteArray(R"({"message":"Sitzung abgelaufen."})")
                                           << u"application/json"_s << u"Sitzung abgelaufen."_s << true;
         QTest::newRow("400 machine code") << 400 << QByteArray(R"({"error":"invalid_code"})") << u"application/json"_s
@@ -161,19 +161,17 @@ private Q_SLOTS:
         QTest::newRow("402 limit") << 402 << QByteArray(R"({"error":"limit_reached"})") << u"application/json"_s
                                    << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s
                                    << false;
-        QTest::newRow("429 limit as message") << 429 << QByteArray(R"({"message":"limit_reached"})")
-                                              << u"application/json"_s
-                                              << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s
-                                              << false;
-        QTest::newRow("401 limit clears first") << 401 << QByteArray(R"({"error":"limit_reached"})")
-                                                << u"application/json"_s
-                                                << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s
-                                                << true;
+        QTest::newRow("429 limit as message")
+            << 429 << QByteArray(R"({"message":"limit_reached"})") << u"application/json"_s
+            << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s << false;
+        QTest::newRow("401 limit clears first")
+            << 401 << QByteArray(R"({"error":"limit_reached"})") << u"application/json"_s
+            << u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s << true;
         QTest::newRow("500 html") << 500 << QByteArray("<html><body>Fehler</body></html>") << u"text/html"_s
                                   << u"Tarvo antwortet gerade nicht (500)."_s << false;
-        QTest::newRow("503 message of the wrong type") << 503 << QByteArray(R"({"message":42,"error":["x"]})")
-                                                       << u"application/json"_s
-                                                       << u"Tarvo antwortet gerade nicht (503)."_s << false;
+        QTest::newRow("503 message of the wrong type")
+            << 503 << QByteArray(R"({"message":42,"error":["x"]})") << u"application/json"_s
+            << u"Tarvo antwortet gerade nicht (503)."_s << false;
     }
     void statusRules()
     {
@@ -273,8 +271,10 @@ private Q_SLOTS:
         const QString bearer = *token();
         const QString taskId = m_backend
                                    .request("POST", u"/api/pello/tasks"_s,
-                                            {{u"title"_s, u"Mails"_s}, {u"prompt"_s, u"p"_s},
-                                             {u"schedule_text"_s, u"täglich"_s}, {u"enabled"_s, true}},
+                                            {{u"title"_s, u"Mails"_s},
+                                             {u"prompt"_s, u"p"_s},
+                                             {u"schedule_text"_s, u"täglich"_s},
+                                             {u"enabled"_s, true}},
                                             bearer)
                                    .toObject()
                                    .value(u"id"_s)
@@ -293,8 +293,8 @@ private Q_SLOTS:
         };
         QSettings().remove(QLatin1StringView(AccountClient::resultsSinceKey));
         auto marker = [] {
-            return QDateTime::fromString(QSettings().value(QLatin1StringView(AccountClient::resultsSinceKey)).toString(),
-                                         Qt::ISODate);
+            return QDateTime::fromString(
+                QSettings().value(QLatin1StringView(AccountClient::resultsSinceKey)).toString(), Qt::ISODate);
         };
 
         const QStringList first = addResults(31);
@@ -354,8 +354,9 @@ private Q_SLOTS:
         m_client->useSampleData();
         const QList<PelloTaskResult> results = m_client->results();
         // The logout call never gets an answer: the connection is closed on it.
-        QVERIFY(m_backend.request("POST", u"/__test__/fault"_s, {{u"path"_s, u"/api/pello/logout"_s}, {u"drop"_s, true}})
-                    .isObject());
+        QVERIFY(
+            m_backend.request("POST", u"/__test__/fault"_s, {{u"path"_s, u"/api/pello/logout"_s}, {u"drop"_s, true}})
+                .isObject());
         QVERIFY(runTask(m_client->signOut(), 10s).isEmpty());
         QVERIFY(!token());
         QVERIFY(!m_client->account() && !m_client->limits() && !m_client->usage());

@@ -63,12 +63,14 @@ class TestAgentLink : public QObject, VoiceClientFixture
         const lk::RpcHandler handler = m_room->rpcHandlers.value(method);
         if (!handler)
             return u"<not registered>"_s;
-        return runTask(handler(lk::RpcInvocation{requestId, u"agent-1"_s, method, QString::fromUtf8(payload), 5s})).first.value_or(u"<failed>"_s);
+        return runTask(handler(lk::RpcInvocation{requestId, u"agent-1"_s, method, QString::fromUtf8(payload), 5s}))
+            .first.value_or(u"<failed>"_s);
     }
     static QJsonObject json(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
     void agentSays(const QString &state)
     {
-        Q_EMIT m_room->participantAttributesChanged(u"agent-1"_s, {{u"lk.agent.state"_s, state}}, {{u"lk.agent.state"_s, state}});
+        Q_EMIT m_room->participantAttributesChanged(u"agent-1"_s, {{u"lk.agent.state"_s, state}},
+                                                    {{u"lk.agent.state"_s, state}});
     }
 
 private Q_SLOTS:
@@ -86,7 +88,9 @@ private Q_SLOTS:
     void connectLoadsVoicesThenSendsSettings()
     {
         m_room->responder = [](const FakeRoom::RpcCall &call) {
-            return call.method == u"pello.voices" ? u"{\"voices\":[{\"name\":\"Anna\"},{\"name\":\"Christa\",\"description\":\"klar\"}]}"_s : u"{}"_s;
+            return call.method == u"pello.voices"
+                       ? u"{\"voices\":[{\"name\":\"Anna\"},{\"name\":\"Christa\",\"description\":\"klar\"}]}"_s
+                       : u"{}"_s;
         };
         QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_room->log, (QStringList{u"rpc:pello.voices"_s, u"rpc:pello.settings"_s}));
@@ -95,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(m_settings->voiceOptions().at(1).description, u"klar"_s);
         const FakeRoom::RpcCall settings = m_room->calls.at(1);
         QCOMPARE(settings.destination, u"agent-1"_s);
-        QCOMPARE(json(settings.payload), (QJsonObject{{u"voice"_s, u"Christa"_s}, {u"language"_s, u"de"_s}, {u"speakingRate"_s, 1.0}}));
+        QCOMPARE(json(settings.payload),
+                 (QJsonObject{{u"voice"_s, u"Christa"_s}, {u"language"_s, u"de"_s}, {u"speakingRate"_s, 1.0}}));
         QCOMPARE(settings.responseTimeout, 3000ms);
         QCOMPARE(settings.maxRoundTrip, 7000ms);
         QCOMPARE(m_state->connection(), PelloConnection(PelloConnection::Kind::Online));
@@ -104,7 +109,9 @@ private Q_SLOTS:
     void voiceListWithoutCurrentVoiceSwitches()
     {
         m_room->responder = [](const FakeRoom::RpcCall &call) {
-            return call.method == u"pello.voices" ? u"{\"voices\":[{\"description\":\"x\"},{\"name\":\"Anna\"},{\"name\":\"Ben\"}]}"_s : u"{}"_s;
+            return call.method == u"pello.voices"
+                       ? u"{\"voices\":[{\"description\":\"x\"},{\"name\":\"Anna\"},{\"name\":\"Ben\"}]}"_s
+                       : u"{}"_s;
         };
         QCOMPARE(runTask(m_client->ensureConnected()), QString());
         QCOMPARE(m_settings->voice(), u"Anna"_s);
@@ -135,7 +142,9 @@ private Q_SLOTS:
         QCOMPARE(shot.options.mimeType, u"image/jpeg"_s);
         QCOMPARE(shot.options.name, u"screen.jpg"_s);
         QCOMPARE(shot.options.totalSize, std::optional<quint64>(6));
-        QCOMPARE(shot.options.attributes, (lk::Attributes{{u"width"_s, u"1440"_s}, {u"height"_s, u"935"_s}, {u"scale"_s, u"0.9523809523809523"_s}}));
+        QCOMPARE(
+            shot.options.attributes,
+            (lk::Attributes{{u"width"_s, u"1440"_s}, {u"height"_s, u"935"_s}, {u"scale"_s, u"0.9523809523809523"_s}}));
         QVERIFY(shot.closed);
         QCOMPARE(m_shots.requests.first().maxWidth, 1440);
         QVERIFY(!m_shots.requests.first().screen);
@@ -156,7 +165,9 @@ private Q_SLOTS:
         QCOMPARE(m_shots.requests.last().screen, std::optional(ink.screen));
         QVERIFY(!m_room->streams.last().options.attributes.contains(u"requestId"_s));
 
-        m_room->responder = [](const FakeRoom::RpcCall &) -> QString { throw lk::RoomError(u"Recipient disconnected"_s, 1503); };
+        m_room->responder = [](const FakeRoom::RpcCall &) -> QString {
+            throw lk::RoomError(u"Recipient disconnected"_s, 1503);
+        };
         QCOMPARE(runTask(m_client->endTurn(std::nullopt)), PelloError::descriptionOf(PelloError::Kind::NoAgent));
         m_room->participants.clear();
         QCOMPARE(runTask(m_client->endTurn(std::nullopt)), PelloError::descriptionOf(PelloError::Kind::NoAgent));
@@ -278,12 +289,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("polling");
         QTest::newRow("thinking") << Phase::Idle << QStringList{u"thinking"_s} << Phase::Thinking << false;
         QTest::newRow("speaking") << Phase::Thinking << QStringList{u"speaking"_s} << Phase::Speaking << true;
-        QTest::newRow("speaking while listening") << Phase::Listening << QStringList{u"speaking"_s} << Phase::Listening << true;
-        QTest::newRow("thinking overrides dictating") << Phase::Dictating << QStringList{u"thinking"_s} << Phase::Thinking << false;
-        QTest::newRow("listening first changes nothing") << Phase::Thinking << QStringList{u"listening"_s} << Phase::Thinking << false;
-        QTest::newRow("speaking then idle") << Phase::Thinking << QStringList{u"speaking"_s, u"idle"_s} << Phase::Idle << false;
-        QTest::newRow("unknown value counts as idle") << Phase::Idle << QStringList{u"thinking"_s, u"initializing"_s} << Phase::Idle << false;
-        QTest::newRow("idle keeps a dictation") << Phase::Idle << QStringList{u"thinking"_s, u"listening"_s} << Phase::Idle << false;
+        QTest::newRow("speaking while listening")
+            << Phase::Listening << QStringList{u"speaking"_s} << Phase::Listening << true;
+        QTest::newRow("thinking overrides dictating")
+            << Phase::Dictating << QStringList{u"thinking"_s} << Phase::Thinking << false;
+        QTest::newRow("listening first changes nothing")
+            << Phase::Thinking << QStringList{u"listening"_s} << Phase::Thinking << false;
+        QTest::newRow("speaking then idle")
+            << Phase::Thinking << QStringList{u"speaking"_s, u"idle"_s} << Phase::Idle << false;
+        QTest::newRow("unknown value counts as idle")
+            << Phase::Idle << QStringList{u"thinking"_s, u"initializing"_s} << Phase::Idle << false;
+        QTest::newRow("idle keeps a dictation")
+            << Phase::Idle << QStringList{u"thinking"_s, u"listening"_s} << Phase::Idle << false;
     }
     void agentState()
     {
@@ -312,7 +329,9 @@ private Q_SLOTS:
         connectAgent();
         QList<AgentProtocol::Point> points;
         m_client->onPoint = [&points](double x, double y, const QString &label) { points.append({x, y, label}); };
-        auto packet = [this](const QByteArray &data, const QString &topic) { Q_EMIT m_room->dataReceived(data, topic, u"agent-1"_s); };
+        auto packet = [this](const QByteArray &data, const QString &topic) {
+            Q_EMIT m_room->dataReceived(data, topic, u"agent-1"_s);
+        };
         packet("{\"x\":0.5,\"y\":0.25,\"label\":\"Hier\"}", u"pello.point"_s);
         packet("{\"x\":0.5}", u"pello.point"_s);
         packet("[0.5,0.5]", u"pello.point"_s);

@@ -83,7 +83,8 @@ class TestAgentLinkLive : public QObject
     void writeSession(const rig::ServerInfo &server)
     {
         const QString session = m_dir.filePath(u"session.json"_s);
-        QVERIFY(rig::writeDevSession(session, server.url, rig::mintToken(server.key, server.secret, {u"user"_s, m_room})));
+        QVERIFY(
+            rig::writeDevSession(session, server.url, rig::mintToken(server.key, server.secret, {u"user"_s, m_room})));
         qputenv("PELLO_DEV_SESSION", session.toUtf8());
     }
 
@@ -91,10 +92,11 @@ class TestAgentLinkLive : public QObject
                     lk::LiveKitRoom::Timeouts timeouts = {})
     {
         writeSession(server);
-        m_client = std::make_unique<VoiceClient>(*m_state, *m_settings, std::make_unique<lk::LiveKitRoom>(timeouts),
-                                                 timing);
+        m_client =
+            std::make_unique<VoiceClient>(*m_state, *m_settings, std::make_unique<lk::LiveKitRoom>(timeouts), timing);
         m_client->setScreenshots(m_screenshots.get());
-        connect(m_state.get(), &PelloState::connectionChanged, this, [this] { m_connections << m_state->connection(); });
+        connect(m_state.get(), &PelloState::connectionChanged, this,
+                [this] { m_connections << m_state->connection(); });
     }
 
 private Q_SLOTS:
@@ -105,7 +107,8 @@ private Q_SLOTS:
             QSKIP("needs the test environment's LiveKit server and X display");
         m_screens = platform::createScreens();
         m_permissions = platform::createPermissionService();
-        m_snapshot = std::make_unique<ScreenSnapshot>(*m_screens, *m_permissions, m_ownWindows, platform::createScreenCapture());
+        m_snapshot =
+            std::make_unique<ScreenSnapshot>(*m_screens, *m_permissions, m_ownWindows, platform::createScreenCapture());
         m_screenshots = std::make_unique<SnapshotScreenshots>(*m_snapshot, *m_permissions);
     }
 
@@ -113,7 +116,8 @@ private Q_SLOTS:
     {
         m_room = u"link-"_s + QUuid::createUuid().toString(QUuid::Id128);
         m_state = std::make_unique<PelloState>();
-        m_settings = std::make_unique<PelloSettings>(&m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
+        m_settings = std::make_unique<PelloSettings>(
+            &m_login, std::make_unique<QSettings>(m_dir.filePath(u"s.conf"_s), QSettings::IniFormat));
         m_connections.clear();
         makeClient(*m_server);
     }
@@ -142,7 +146,8 @@ private Q_SLOTS:
         const QString second = secondCall.wait(20s).second;
         QCOMPARE(first, QString());
         QCOMPARE(second, QString());
-        QCOMPARE(m_connections, (QList<PelloConnection>{PelloConnection::Kind::Connecting, PelloConnection::Kind::Online}));
+        QCOMPARE(m_connections,
+                 (QList<PelloConnection>{PelloConnection::Kind::Connecting, PelloConnection::Kind::Online}));
     }
 
     void missingAgentFailsAfterOneReconnect()
@@ -205,8 +210,13 @@ private Q_SLOTS:
         rig::ScriptedAgent agent;
         QVERIFY(agent.start(agentOptions()) && agent.waitReady());
         const QString startMethod = dictation ? u"pello.dictate.start"_s : u"pello.turn.start"_s;
-        QVERIFY(agent.request({{u"cmd"_s, u"register_rpc"_s}, {u"method"_s, startMethod}, {u"reply"_s, u"{}"_s},
-                               {u"delay_ms"_s, answerDelayMs}})->value(u"ok"_s).toBool());
+        QVERIFY(agent
+                    .request({{u"cmd"_s, u"register_rpc"_s},
+                              {u"method"_s, startMethod},
+                              {u"reply"_s, u"{}"_s},
+                              {u"delay_ms"_s, answerDelayMs}})
+                    ->value(u"ok"_s)
+                    .toBool());
         QVERIFY(agent.registerRpc(u"pello.turn.cancel"_s, u"{}"_s));
         if (connected)
             QCOMPARE(run(m_client->ensureConnected()), QString());
@@ -272,7 +282,8 @@ private Q_SLOTS:
         // Before the application installs its computer handler.
         auto reply = agent.performRpc(u"user"_s, u"pello.computer.click"_s, u"{\"x\":0.5,\"y\":0.5}"_s);
         QVERIFY(reply && reply->value(u"ok"_s).toBool());
-        QCOMPARE(json(reply->value(u"response"_s).toString()), (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"unsupported"_s}}));
+        QCOMPARE(json(reply->value(u"response"_s).toString()),
+                 (QJsonObject{{u"ok"_s, false}, {u"error"_s, u"unsupported"_s}}));
 
         QList<QPair<QString, QJsonObject>> seen;
         m_client->onUI = [&seen](QString suffix, QJsonObject arguments) {
@@ -288,8 +299,8 @@ private Q_SLOTS:
         const auto screenshot = [&](const QString &payload) {
             const auto done = agent.performRpc(u"user"_s, u"pello.computer.screenshot"_s, payload);
             const auto stream = agent.waitFor(u"byte_stream"_s);
-            const bool streamFirst = done && stream
-                && stream->value(u"arrival"_s).toInt() < done->value(u"arrival"_s).toInt();
+            const bool streamFirst =
+                done && stream && stream->value(u"arrival"_s).toInt() < done->value(u"arrival"_s).toInt();
             return std::tuple(done, stream, streamFirst);
         };
         auto [done, stream, streamFirst] = screenshot(u"{\"requestId\":\"req-42\"}"_s);
@@ -317,16 +328,22 @@ private Q_SLOTS:
         QVERIFY(agent.start(agentOptions()) && agent.waitReady());
         for (const char *method : {"pello.turn.start", "pello.turn.end", "pello.settings", "pello.stop"})
             QVERIFY(agent.registerRpc(QString::fromLatin1(method), u"{\"ok\":true}"_s));
-        QVERIFY(agent.registerRpc(u"pello.voices"_s, u"{\"voices\":[{\"name\":\"Anna\"},{\"name\":\"Ben\",\"description\":\"ruhig\"}]}"_s));
+        QVERIFY(agent.registerRpc(
+            u"pello.voices"_s, u"{\"voices\":[{\"name\":\"Anna\"},{\"name\":\"Ben\",\"description\":\"ruhig\"}]}"_s));
         QCOMPARE(run(m_client->ensureConnected()), QString());
-        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.voices"; }));
-        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.settings"; }));
+        QVERIFY(agent.waitFor(u"rpc_invoked"_s,
+                              [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.voices"; }));
+        QVERIFY(agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.settings";
+        }));
         QCOMPARE(m_settings->voice(), u"Anna"_s);
 
         // A turn with ink: exactly one screenshot, before "pello.turn.end".
         m_client->beginTurnRecord(u"Wo?"_s, true);
         QCOMPARE(run(m_client->endTurn(Ink{{{QPointF(0, 0), QPointF(1, 1)}}, QRectF()})), QString());
-        const auto turnEnd = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.turn.end"; });
+        const auto turnEnd = agent.waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.turn.end";
+        });
         QVERIFY(turnEnd);
         const auto screenshot = agent.waitFor(u"byte_stream"_s);
         QVERIFY(screenshot);
@@ -354,7 +371,8 @@ private Q_SLOTS:
         // A typed question: a screenshot, then the text on the chat topic, and no call.
         const qsizetype typedFrom = agent.events().size();
         QCOMPARE(run(m_client->send(u"Und jetzt?"_s)), QString());
-        const auto text = agent.waitFor(u"text_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"lk.chat"; });
+        const auto text = agent.waitFor(
+            u"text_stream"_s, [](const QJsonObject &e) { return e.value(u"topic"_s).toString() == u"lk.chat"; });
         QVERIFY(text);
         QCOMPARE(text->value(u"text"_s).toString(), u"Und jetzt?"_s);
         const auto typedScreenshot = agent.waitFor(u"byte_stream"_s);

@@ -64,7 +64,8 @@ private Q_SLOTS:
     void payloadsAreValidJson()
     {
         const QJsonObject settings = A::arguments(P::settingsPayload(u"Jenny"_s, u"en"_s, 1.25).toUtf8());
-        QCOMPARE(settings, (QJsonObject{{u"voice"_s, u"Jenny"_s}, {u"language"_s, u"en"_s}, {u"speakingRate"_s, 1.25}}));
+        QCOMPARE(settings,
+                 (QJsonObject{{u"voice"_s, u"Jenny"_s}, {u"language"_s, u"en"_s}, {u"speakingRate"_s, 1.25}}));
         // Ordinary values read exactly as before.
         QCOMPARE(A::arguments(P::previewPayload(u"Christa"_s, u"de"_s).toUtf8()),
                  (QJsonObject{{u"voice"_s, u"Christa"_s}, {u"language"_s, u"de"_s}}));
@@ -93,7 +94,8 @@ private Q_SLOTS:
 
     void voices()
     {
-        const QString response = u"{\"voices\":[{\"name\":\"Anna\",\"description\":\"warm\"},{\"description\":\"no name\"},\n            {\"name\":7},{\"name\":\"Ben\"},{\"name\":\"Cleo\",\"description\":3},\"junk\"]}"_s;
+        const QString response =
+            u"{\"voices\":[{\"name\":\"Anna\",\"description\":\"warm\"},{\"description\":\"no name\"},\n            {\"name\":7},{\"name\":\"Ben\"},{\"name\":\"Cleo\",\"description\":3},\"junk\"]}"_s;
         const QList<VoiceOption> expected = {{u"Anna"_s, u"warm"_s}, {u"Ben"_s, {}}, {u"Cleo"_s, {}}};
         QCOMPARE(P::voices(response), expected);
         QVERIFY(P::voices(u"{\"voices\":{}}"_s).isEmpty());
@@ -113,14 +115,15 @@ private Q_SLOTS:
 
     void usage()
     {
-        const QJsonObject packet{{u"sttSeconds"_s, 12.5}, {u"llmInputTokens"_s, 1200.9}, {u"llmCachedTokens"_s, true},
-                                 {u"ttsCharacters"_s, u"300"_s}, {u"costUsd"_s, 0.0123}, {u"liveKitUsd"_s, 0.001}};
+        const QJsonObject packet{{u"sttSeconds"_s, 12.5},      {u"llmInputTokens"_s, 1200.9},
+                                 {u"llmCachedTokens"_s, true}, {u"ttsCharacters"_s, u"300"_s},
+                                 {u"costUsd"_s, 0.0123},       {u"liveKitUsd"_s, 0.001}};
         const PelloUsage u = P::usage(packet, 4);
         QCOMPARE(u.sttSeconds, 12.5);
         QCOMPARE(u.llmInputTokens, qint64(1200));
         QCOMPARE(u.llmCachedTokens, qint64(1)); // booleans count as numbers
-        QCOMPARE(u.ttsCharacters, qint64(0));   // text is not a number
-        QCOMPARE(u.turns, qint64(5));           // no "turns": one more than before
+        QCOMPARE(u.ttsCharacters, qint64(0)); // text is not a number
+        QCOMPARE(u.turns, qint64(5)); // no "turns": one more than before
         QCOMPARE(u.liveKitUsd, 0.001);
         QCOMPARE(P::usage({{u"turns"_s, 7}}, 4).turns, qint64(7));
         // Numbers beyond an integer's range are bounded, never undefined.
@@ -175,7 +178,8 @@ private Q_SLOTS:
 
     void reply()
     {
-        QCOMPARE(P::reply({{u"ok"_s, false}, {u"error"_s, u"unsupported"_s}}), u"{\"error\":\"unsupported\",\"ok\":false}"_s);
+        QCOMPARE(P::reply({{u"ok"_s, false}, {u"error"_s, u"unsupported"_s}}),
+                 u"{\"error\":\"unsupported\",\"ok\":false}"_s);
     }
 };
 

@@ -175,8 +175,8 @@ private Q_SLOTS:
     {
         const QString question = u"Zeichne es mir an die Tafel und lies meine Mails"_s;
         m_delegate->conversation()->ask(question);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->whiteboardController() && m_delegate->whiteboardController()->isOpen(),
+                                 15000);
         QTRY_VERIFY(m_delegate->whiteboardController()->model()->count() > 5);
         IntegrationPinController *pins = m_delegate->pinController();
         QTRY_COMPARE_WITH_TIMEOUT(pins->model()->pins().size(), 2, 15000);

@@ -60,8 +60,8 @@ private slots:
         QTest::newRow("google upper left") << BrandMark::Kind::Google << QPointF(0.1, 0.4) << yellow;
         QTest::newRow("google top") << BrandMark::Kind::Google << QPointF(0.5, 0.1) << red;
         QTest::newRow("google bar") << BrandMark::Kind::Google << QPointF(0.7, 0.5) << blue;
-        QTest::newRow("google open right top") << BrandMark::Kind::Google << QPointF(0.85, 0.3)
-                                               << QColor(Qt::transparent);
+        QTest::newRow("google open right top")
+            << BrandMark::Kind::Google << QPointF(0.85, 0.3) << QColor(Qt::transparent);
         QTest::newRow("calendar band") << BrandMark::Kind::Calendar << QPointF(0.5, 0.17) << blue;
         QTest::newRow("calendar sheet") << BrandMark::Kind::Calendar << QPointF(0.2, 0.5) << QColor(Qt::white);
     }

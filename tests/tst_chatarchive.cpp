@@ -72,8 +72,9 @@ private Q_SLOTS:
         ChatArchive::save({turn}, true, path());
         const QJsonArray array = QJsonDocument::fromJson(read()).array();
         QCOMPARE(array.size(), 1);
-        QCOMPARE(array.first().toObject(),
-                 (QJsonObject{{u"question"_s, u"Hallo"_s}, {u"answer"_s, u"Hi"_s}, {u"spoken"_s, true}, {u"date"_s, 90.0}}));
+        QCOMPARE(
+            array.first().toObject(),
+            (QJsonObject{{u"question"_s, u"Hallo"_s}, {u"answer"_s, u"Hi"_s}, {u"spoken"_s, true}, {u"date"_s, 90.0}}));
     }
 
     void readsAnyKeyOrderAndIgnoresExtraKeys()
@@ -115,7 +116,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::newRow("record without spoken") << QByteArray("[{\"question\":\"a\",\"answer\":\"b\",\"date\":1}]");
-        QTest::newRow("spoken as a string") << QByteArray("[{\"question\":\"a\",\"answer\":\"b\",\"spoken\":\"yes\",\"date\":1}]");
+        QTest::newRow("spoken as a string")
+            << QByteArray("[{\"question\":\"a\",\"answer\":\"b\",\"spoken\":\"yes\",\"date\":1}]");
         QTest::newRow("not json") << QByteArray("[{\"question\":");
         QTest::newRow("an object") << QByteArray("{}");
     }
@@ -142,10 +144,7 @@ private Q_SLOTS:
         QCOMPARE(read(), QByteArray("[]"));
     }
 
-    void missingFile()
-    {
-        QVERIFY(ChatArchive::load(true, path()).isEmpty());
-    }
+    void missingFile() { QVERIFY(ChatArchive::load(true, path()).isEmpty()); }
 };
 
 QTEST_GUILESS_MAIN(TestChatArchive)

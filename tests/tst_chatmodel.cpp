@@ -121,8 +121,8 @@ private Q_SLOTS:
         QVERIFY(messages[1].time.isEmpty());
         QCOMPARE(messages[2].text, u"Und jetzt?"_s);
         QVERIFY(!messages[2].spoken);
-        QCOMPARE(
-            m_chat->messages()->data(m_chat->messages()->index(1), ChatMessages::HeadingRole).toString(), u"PELLO"_s);
+        QCOMPARE(m_chat->messages()->data(m_chat->messages()->index(1), ChatMessages::HeadingRole).toString(),
+                 u"PELLO"_s);
     }
 
     // Return and the send button: the draft goes out trimmed and empties, or nothing happens and it stays.
@@ -148,7 +148,7 @@ private Q_SLOTS:
         m_chat->setDraft(draft);
         QCOMPARE(m_chat->canSend(), !sent.isEmpty());
         QCOMPARE(m_chat->submit(), !sent.isEmpty());
-        QCOMPARE(m_sent, sent.isEmpty() ? QStringList() : QStringList {sent});
+        QCOMPARE(m_sent, sent.isEmpty() ? QStringList() : QStringList{sent});
         QCOMPARE(m_chat->draft(), sent.isEmpty() ? draft : QString());
     }
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(examples[2].contains(u"Firefox"_s));
         m_chat->setDraft(u"Halb getippt"_s);
         m_chat->sendExample(examples[2]);
-        QCOMPARE(m_sent, QStringList {examples[2]});
+        QCOMPARE(m_sent, QStringList{examples[2]});
         QCOMPARE(m_chat->draft(), u"Halb getippt"_s);
     }
 
@@ -203,15 +203,14 @@ private Q_SLOTS:
         ChatTurn bGrown = b;
         bGrown.answer = u"Das ist es."_s;
         const ChatTurn c = turn(u"Dritte"_s);
-        QTest::newRow("turn recorded") << QList {a} << QList {a, b} << QList {2, 2} << QList<int>() << QList<int>();
-        QTest::newRow("answer starts") << QList {a, b} << QList {a, bStarted} << QList {3, 3} << QList<int>()
+        QTest::newRow("turn recorded") << QList{a} << QList{a, b} << QList{2, 2} << QList<int>() << QList<int>();
+        QTest::newRow("answer starts") << QList{a, b} << QList{a, bStarted} << QList{3, 3} << QList<int>()
                                        << QList<int>();
-        QTest::newRow("answer grows") << QList {a, bStarted} << QList {a, bGrown} << QList<int>() << QList<int>()
-                                      << QList {3};
-        QTest::newRow("history cleared") << QList {a, bGrown} << QList<ChatTurn>() << QList<int>() << QList {0, 3}
+        QTest::newRow("answer grows") << QList{a, bStarted} << QList{a, bGrown} << QList<int>() << QList<int>()
+                                      << QList{3};
+        QTest::newRow("history cleared") << QList{a, bGrown} << QList<ChatTurn>() << QList<int>() << QList{0, 3}
                                          << QList<int>();
-        QTest::newRow("other history loaded")
-            << QList {a, b} << QList {c} << QList {0, 0} << QList {0, 2} << QList<int>();
+        QTest::newRow("other history loaded") << QList{a, b} << QList{c} << QList{0, 0} << QList{0, 2} << QList<int>();
     }
     void updatesAsRowChanges()
     {
@@ -230,7 +229,7 @@ private Q_SLOTS:
 
         m_state->setHistory(after);
         const auto range = [](const QSignalSpy &spy) {
-            return spy.isEmpty() ? QList<int>() : QList {spy[0][1].toInt(), spy[0][2].toInt()};
+            return spy.isEmpty() ? QList<int>() : QList{spy[0][1].toInt(), spy[0][2].toInt()};
         };
         QCOMPARE(range(insertions), inserted);
         QCOMPARE(range(removals), removed);
@@ -253,8 +252,8 @@ private Q_SLOTS:
         }
         QVERIFY(LineSpacing::apply(spaced, 4));
         QVERIFY(!LineSpacing::apply(spaced, 4));
-        const double grown
-            = spaced.documentLayout()->documentSize().height() - plain.documentLayout()->documentSize().height();
+        const double grown =
+            spaced.documentLayout()->documentSize().height() - plain.documentLayout()->documentSize().height();
         QVERIFY2(qAbs(grown - 3 * 4) < 0.5, qPrintable(QString::number(grown)));
     }
 };

@@ -119,7 +119,7 @@ private Q_SLOTS:
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_view->resize(980, 652);
         m_view->setInitialProperties({{u"model"_s, QVariant::fromValue(m_model.get())},
-            {u"panel"_s, QVariant::fromValue(static_cast<QObject *>(m_panel.get()))}});
+                                      {u"panel"_s, QVariant::fromValue(static_cast<QObject *>(m_panel.get()))}});
         m_view->setSource(QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s));
         QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(QDebug::toString(m_view->errors())));
         m_view->show();
@@ -146,7 +146,7 @@ private Q_SLOTS:
         for (QQuickItem *item : find("chatKeyHint")->childItems())
             if (item->property("label").isValid())
                 caps.append(item->property("label").toString());
-        QCOMPARE(caps, (QStringList {u"Strg"_s, u"Alt"_s, u"Strg"_s}));
+        QCOMPARE(caps, (QStringList{u"Strg"_s, u"Alt"_s, u"Strg"_s}));
 
         m_state->setPhase(Kind::Thinking);
         QTRY_VERIFY(find("messageList"));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         m_state->setPhase(phase);
 
         QTest::keyClick(m_view.get(), Qt::Key_Return, modifiers);
-        QCOMPARE(m_sent, sent.isEmpty() ? QStringList() : QStringList {sent});
+        QCOMPARE(m_sent, sent.isEmpty() ? QStringList() : QStringList{sent});
         QCOMPARE(composer()->property("text").toString(), left);
         QCOMPARE(chat()->draft(), left);
         // The send button follows the same rule.
@@ -231,7 +231,7 @@ private Q_SLOTS:
         const QList<QObject *> examples = findAll("example");
         QCOMPARE(examples.size(), 3);
         click(qobject_cast<QQuickItem *>(examples[0]));
-        QCOMPARE(m_sent, QStringList {ChatModel::examples().at(0)});
+        QCOMPARE(m_sent, QStringList{ChatModel::examples().at(0)});
         QCOMPARE(chat()->draft(), u"Entwurf"_s);
     }
 
@@ -289,9 +289,9 @@ private Q_SLOTS:
         QList<ChatTurn> history;
         for (int i = 0; i < 60; ++i)
             history.append(turn(u"Frage %1"_s.arg(i),
-                u"Antwort %1, lang genug für zwei Zeilen, wenn das Fenster schmal "
-                u"ist, und sonst eben für eine."_s.arg(i),
-                i % 2 == 0));
+                                u"Antwort %1, lang genug für zwei Zeilen, wenn das Fenster schmal "
+                                u"ist, und sonst eben für eine."_s.arg(i),
+                                i % 2 == 0));
         m_state->setHistory(history);
         openChat();
         QObject *caret = findAll("caretRest").value(0);

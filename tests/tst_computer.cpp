@@ -31,7 +31,10 @@ QString point(QPointF p)
 class FakeOverlay : public CursorOverlay
 {
 public:
-    explicit FakeOverlay(QStringList &log) : m_log(log) {}
+    explicit FakeOverlay(QStringList &log)
+        : m_log(log)
+    {
+    }
 
     std::function<void()> whileGliding = [] {};
 
@@ -69,14 +72,17 @@ QString flagNames(quint64 flags)
 class RecordingInput : public platform::SyntheticInput
 {
 public:
-    explicit RecordingInput(QStringList &log) : m_log(log) {}
+    explicit RecordingInput(QStringList &log)
+        : m_log(log)
+    {
+    }
 
     [[nodiscard]] bool isAvailable() const override { return true; }
     void moveMouse(QPointF to) override { m_log << u"move "_s + point(to); }
     void mouseButton(Button button, bool down, QPointF at, int clickCount) override
     {
-        m_log << u"%1 %2 %3 #%4"_s.arg(down ? u"down"_s : u"up"_s, button == Button::right ? u"right"_s : u"left"_s,
-                                       point(at))
+        m_log << u"%1 %2 %3 #%4"_s
+                     .arg(down ? u"down"_s : u"up"_s, button == Button::right ? u"right"_s : u"left"_s, point(at))
                      .arg(clickCount);
     }
     void dragMouse(QPointF to) override { m_log << u"drag "_s + point(to); }
@@ -109,7 +115,11 @@ private:
 class FakeLauncher : public platform::AppLauncher
 {
 public:
-    FakeLauncher(QStringList &log, QStringList installed) : m_log(log), m_installed(std::move(installed)) {}
+    FakeLauncher(QStringList &log, QStringList installed)
+        : m_log(log)
+        , m_installed(std::move(installed))
+    {
+    }
 
     Result openApp(const QString &name) override
     {
@@ -304,10 +314,10 @@ private slots:
         row("custom scheme refused", u"open_url"_s, "{'url': 'tarvopello://x'}", invalid, {});
         row("javascript refused", u"open_url"_s, "{'url': 'javascript:alert(1)'}", invalid, {});
         row("no host", u"open_url"_s, "{'url': 'https://'}", invalid, {});
-        row("chrome not installed", u"open_url"_s, "{'url': 'example.com', 'browser': 'chrome'}",
-            u"app_not_found"_s, {});
-        row("safari not installed", u"open_url"_s, "{'url': 'example.com', 'browser': 'safari'}",
-            u"app_not_found"_s, {});
+        row("chrome not installed", u"open_url"_s, "{'url': 'example.com', 'browser': 'chrome'}", u"app_not_found"_s,
+            {});
+        row("safari not installed", u"open_url"_s, "{'url': 'example.com', 'browser': 'safari'}", u"app_not_found"_s,
+            {});
         row("file URL refused for chrome too", u"open_url"_s, "{'url': 'file:///etc/passwd', 'browser': 'chrome'}",
             invalid, {});
         row("url missing", u"open_url"_s, "{'browser': 'chrome'}", invalid, {});
@@ -458,7 +468,8 @@ private slots:
         const ComputerControl::Timing timing{
             .dragStep = 1ms, .appSettle = 1ms, .urlSettle = 1ms, .maxWait = 5ms, .defaultWait = 1ms};
         ComputerControl control(m_overlay, std::make_unique<RecordingInput>(m_log),
-                                std::make_unique<FakeLauncher>(m_log, QStringList{u"Firefox"_s}), m_permissions, timing);
+                                std::make_unique<FakeLauncher>(m_log, QStringList{u"Firefox"_s}), m_permissions,
+                                timing);
         QCOMPARE(error(QCoro::waitFor(control.handle(u"wait"_s, json("{'ms': 20000}")))), QString());
         QCOMPARE(error(QCoro::waitFor(control.handle(u"drag"_s, json("{'fromX': 0, 'fromY': 0, 'toX': 1, 'toY': 1}")))),
                  QString());
@@ -488,11 +499,32 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("code");
-        const std::pair<const char *, int> rows[] = {
-            {"return", 36}, {"enter", 36}, {"delete", 51}, {"backspace", 51}, {"escape", 53}, {"esc", 53},
-            {"forwarddelete", 117}, {"tab", 48}, {"space", 49}, {"left", 123}, {"right", 124}, {"down", 125},
-            {"up", 126}, {"home", 115}, {"end", 119}, {"pageup", 116}, {"pagedown", 121}, {"f1", 122},
-            {"f12", 111}, {"a", 0}, {"z", 6}, {"0", 29}, {"`", 50}, {"\\", 42}, {"'", 39}, {"=", 24}};
+        const std::pair<const char *, int> rows[] = {{"return", 36},
+                                                     {"enter", 36},
+                                                     {"delete", 51},
+                                                     {"backspace", 51},
+                                                     {"escape", 53},
+                                                     {"esc", 53},
+                                                     {"forwarddelete", 117},
+                                                     {"tab", 48},
+                                                     {"space", 49},
+                                                     {"left", 123},
+                                                     {"right", 124},
+                                                     {"down", 125},
+                                                     {"up", 126},
+                                                     {"home", 115},
+                                                     {"end", 119},
+                                                     {"pageup", 116},
+                                                     {"pagedown", 121},
+                                                     {"f1", 122},
+                                                     {"f12", 111},
+                                                     {"a", 0},
+                                                     {"z", 6},
+                                                     {"0", 29},
+                                                     {"`", 50},
+                                                     {"\\", 42},
+                                                     {"'", 39},
+                                                     {"=", 24}};
         for (const auto &[name, code] : rows)
             QTest::newRow(name) << QString::fromLatin1(name) << code;
     }
@@ -510,7 +542,8 @@ private slots:
     {
         const QString marks = u"e"_s + QString(30, QChar(0x0301));
         QCOMPARE(TextPieces::pieces(marks), (QStringList{marks.first(20), marks.sliced(20)}));
-        const QString flags = u"x"_s + QString(u"🏴󠁧󠁢󠁳󠁣󠁴󠁿"_s).repeated(2); // 14 units each, tag sequences
+        const QString flags =
+            u"x"_s + QString(u"🏴󠁧󠁢󠁳󠁣󠁴󠁿"_s).repeated(2); // 14 units each, tag sequences
         const QStringList pieces = TextPieces::pieces(flags);
         QCOMPARE(pieces.join(QString()), flags);
         for (const QString &piece : pieces) {
@@ -530,8 +563,8 @@ private slots:
                              << QStringList{u"/usr/bin/chromium"_s, u"https://a.b/?x=1;rm"_s};
         QTest::newRow("url appended") << u"browser --new-window"_s << u"https://a.b"_s
                                       << QStringList{u"browser"_s, u"--new-window"_s, u"https://a.b"_s};
-        QTest::newRow("field codes gone") << u"app %f %F %i %c %k --x=%% -y%u"_s << QString()
-                                          << QStringList{u"app"_s, u"--x=%"_s, u"-y"_s};
+        QTest::newRow("field codes gone")
+            << u"app %f %F %i %c %k --x=%% -y%u"_s << QString() << QStringList{u"app"_s, u"--x=%"_s, u"-y"_s};
         QTest::newRow("quotes") << u"\"/opt/My App/run\" \"a \\\"b\\\" \\\\c \\$d\" e"_s << QString()
                                 << QStringList{u"/opt/My App/run"_s, u"a \"b\" \\c $d"_s, u"e"_s};
         QTest::newRow("no shell") << u"sh -c \"echo $HOME; rm x\" %u"_s << u"https://a.b"_s

@@ -35,8 +35,8 @@ public:
     [[nodiscard]] QPointF globalPoint(QPointF local) const override { return local + screenFrame().topLeft(); }
 };
 
-constexpr ComputerControl::Timing fast{.dragStep = 1ms, .appSettle = 1ms, .urlSettle = 1ms, .maxWait = 1ms,
-                                       .defaultWait = 1ms};
+constexpr ComputerControl::Timing fast{
+    .dragStep = 1ms, .appSettle = 1ms, .urlSettle = 1ms, .maxWait = 1ms, .defaultWait = 1ms};
 
 } // namespace
 
@@ -121,7 +121,8 @@ private slots:
 
     void textArrivesExactly()
     {
-        const QString text = u"Grüße aus Köln – Straße ÄÖÜ äöü ß € «» 👍🏽 👨‍👩‍👧 Café e\u0301 done"_s;
+        const QString text =
+            u"Grüße aus Köln – Straße ÄÖÜ äöü ß € «» 👍🏽 👨‍👩‍👧 Café e\u0301 done"_s;
         QCOMPARE(error(run(u"type"_s, {{u"text"_s, text}})), QString());
         QTRY_COMPARE(m_target->typed, text);
     }
@@ -166,7 +167,7 @@ private slots:
     {
         const QPointF local(150, 100);
         QJsonObject arguments = at(local);
-        arguments.insert(u"dy"_s, 200);  // four clicks down the page
+        arguments.insert(u"dy"_s, 200); // four clicks down the page
         arguments.insert(u"dx"_s, -100); // two clicks to the left
         QCOMPARE(error(run(u"scroll"_s, arguments)), QString());
         QTRY_COMPARE(m_target->wheels.size(), 6);
@@ -182,8 +183,8 @@ private slots:
     {
         QJsonObject from = at({40, 260});
         QJsonObject to = at({360, 40});
-        const QJsonObject arguments{{u"fromX"_s, from[u"x"_s]}, {u"fromY"_s, from[u"y"_s]},
-                                    {u"toX"_s, to[u"x"_s]}, {u"toY"_s, to[u"y"_s]}};
+        const QJsonObject arguments{
+            {u"fromX"_s, from[u"x"_s]}, {u"fromY"_s, from[u"y"_s]}, {u"toX"_s, to[u"x"_s]}, {u"toY"_s, to[u"y"_s]}};
         QCOMPARE(error(run(u"drag"_s, arguments)), QString());
         QTRY_COMPARE(m_target->presses.size(), 1);
         QVERIFY((m_target->presses.first().position - QPointF(40, 260)).manhattanLength() <= 2);

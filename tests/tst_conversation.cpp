@@ -82,7 +82,10 @@ const QString connectFailedText = u"Pello erreicht den Sprachdienst gerade nicht
 class LimitError : public UserFacingError
 {
 public:
-    LimitError() : UserFacingError(u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s) {}
+    LimitError()
+        : UserFacingError(u"Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter."_s)
+    {
+    }
     [[nodiscard]] bool limitReached() const override { return true; }
 };
 } // namespace
@@ -128,8 +131,9 @@ class TestConversation : public QObject, VoiceClientFixture
         m_dictation = FakeDictation();
         m_overlay = FakeOverlay();
         m_computer = FakeComputer();
-        m_conversation = std::make_unique<Conversation>(*m_state, *m_settings, std::move(voice), m_permissions, m_sounds,
-                                                        m_dictation, historyPath(), Conversation::Timing{150ms, 900ms});
+        m_conversation =
+            std::make_unique<Conversation>(*m_state, *m_settings, std::move(voice), m_permissions, m_sounds,
+                                           m_dictation, historyPath(), Conversation::Timing{150ms, 900ms});
         m_conversation->setOverlay(&m_overlay);
         m_conversation->setComputer(&m_computer);
     }

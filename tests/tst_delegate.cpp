@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
-#include "base/BuildConfig.h"
 #include "app/QmlModule.h"
+#include "base/BuildConfig.h"
+#include "conversation/Conversation.h"
 #include "panel/Fonts.h"
 #include "platform/null/NullPlatform.h"
-#include "conversation/Conversation.h"
 #include "support/HeadlessServices.h"
 #include "tools/DesignSnapshots.h"
 
@@ -46,8 +46,8 @@ private Q_SLOTS:
     {
         auto delegate = makeDelegate();
         QCOMPARE(delegate->applicationDidFinishLaunching(), AppDelegate::LaunchOutcome::Running);
-        QVERIFY(delegate->panelActions().send && delegate->panelActions().clearHistory
-                && delegate->panelActions().quit && delegate->panelActions().preview);
+        QVERIFY(delegate->panelActions().send && delegate->panelActions().clearHistory && delegate->panelActions().quit
+                && delegate->panelActions().preview);
     }
 
     // A render switch ends the process even when other switches are set, and even when empty.
@@ -123,10 +123,7 @@ private Q_SLOTS:
         QCOMPARE(pushed.count(), 2);
     }
 
-    void productionDebounceIs400ms()
-    {
-        QCOMPARE(AppDelegate::Options{}.settingsDebounce, 400ms);
-    }
+    void productionDebounceIs400ms() { QCOMPARE(AppDelegate::Options{}.settingsDebounce, 400ms); }
 
     void edgeGlowInput()
     {
@@ -352,7 +349,9 @@ private Q_SLOTS:
         // The first call happened in the launches above; a second call does nothing.
         QCOMPARE(Fonts::registerFonts(), false);
         QCOMPARE(QFontDatabase::families(), families);
-        if (!QDir(QString::fromUtf8(pello::build::sourceDir) + u"/resources/fonts"_s).entryList({u"*.ttf"_s}).isEmpty()) {
+        if (!QDir(QString::fromUtf8(pello::build::sourceDir) + u"/resources/fonts"_s)
+                 .entryList({u"*.ttf"_s})
+                 .isEmpty()) {
             QVERIFY(families.contains(u"Geist"_s));
             QVERIFY(families.contains(u"Geist Mono"_s));
             QVERIFY(families.contains(u"Caveat"_s));

@@ -19,7 +19,7 @@ public:
     bool mouse = false;
     int pointerQueries = 0;
 
-    void refresh() override { }
+    void refresh() override {}
     [[nodiscard]] quint64 modifierFlags() const override
     {
         using namespace platform;
@@ -59,11 +59,16 @@ public:
     void set(QStringView keys)
     {
         static const QHash<QString, quint16> codes = {
-            {u"ctrl"_s, platform::keycode::control}, {u"rctrl"_s, platform::keycode::rightControl},
-            {u"opt"_s, platform::keycode::option},   {u"ropt"_s, platform::keycode::rightOption},
-            {u"cmd"_s, platform::keycode::command},  {u"shift"_s, platform::keycode::shift},
-            {u"esc"_s, platform::keycode::escape},   {u"caps"_s, platform::keycode::capsLock},
-            {u"a"_s, 0},                             {u"c"_s, 8},
+            {u"ctrl"_s, platform::keycode::control},
+            {u"rctrl"_s, platform::keycode::rightControl},
+            {u"opt"_s, platform::keycode::option},
+            {u"ropt"_s, platform::keycode::rightOption},
+            {u"cmd"_s, platform::keycode::command},
+            {u"shift"_s, platform::keycode::shift},
+            {u"esc"_s, platform::keycode::escape},
+            {u"caps"_s, platform::keycode::capsLock},
+            {u"a"_s, 0},
+            {u"c"_s, 8},
         };
         down.clear();
         mouse = false;
@@ -91,10 +96,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("Control 0.27 s does nothing") << u"0:ctrl 270:"_s << u"60=controlDown"_s;
-        QTest::newRow("Control 0.28 s dictates") << u"0:ctrl 290:"_s
-                                                 << u"60=controlDown 280=press:dictation 290=release:dictation"_s;
-        QTest::newRow("Control+Option 0.1 s talks") << u"0:ctrl+opt 150:"_s
-                                                    << u"60=controlDown 100=press:pello 150=release:pello"_s;
+        QTest::newRow("Control 0.28 s dictates")
+            << u"0:ctrl 290:"_s << u"60=controlDown 280=press:dictation 290=release:dictation"_s;
+        QTest::newRow("Control+Option 0.1 s talks")
+            << u"0:ctrl+opt 150:"_s << u"60=controlDown 100=press:pello 150=release:pello"_s;
         QTest::newRow("right-hand keys") << u"0:rctrl+ropt 150:"_s
                                          << u"60=controlDown 100=press:pello 150=release:pello"_s;
         QTest::newRow("Option late restarts the timing")
@@ -104,10 +109,9 @@ private Q_SLOTS:
         QTest::newRow("Control+C blocks until Control is up")
             << u"0:ctrl 50:ctrl+c 100:ctrl 500: 510:ctrl 800:"_s
             << u"100=controlDown 570=controlDown 790=press:dictation 800=release:dictation"_s;
-        QTest::newRow("Control-click never starts") << u"0:ctrl+opt+click 100:ctrl+opt 300:"_s
-                                                    << u"100=controlDown"_s;
-        QTest::newRow("letter aborts a talk press") << u"0:ctrl+opt 150:ctrl+opt+a 200:ctrl+opt 400:"_s
-                                                    << u"60=controlDown 100=press:pello 150=abort:pello"_s;
+        QTest::newRow("Control-click never starts") << u"0:ctrl+opt+click 100:ctrl+opt 300:"_s << u"100=controlDown"_s;
+        QTest::newRow("letter aborts a talk press")
+            << u"0:ctrl+opt 150:ctrl+opt+a 200:ctrl+opt 400:"_s << u"60=controlDown 100=press:pello 150=abort:pello"_s;
         QTest::newRow("click aborts a talk press") << u"0:ctrl+opt 150:ctrl+opt+click 200:ctrl+opt 400:"_s
                                                    << u"60=controlDown 100=press:pello 150=abort:pello"_s;
         QTest::newRow("blocked after abort until both are up")
@@ -124,11 +128,11 @@ private Q_SLOTS:
         QTest::newRow("Shift during timing restarts the hold")
             << u"0:ctrl+opt 50:ctrl+opt+shift 70:ctrl+opt 250:"_s
             << u"130=controlDown 170=press:pello 250=release:pello"_s;
-        QTest::newRow("Caps Lock is no other input") << u"0:ctrl+opt+caps 150:"_s
-                                                     << u"60=controlDown 100=press:pello 150=release:pello"_s;
+        QTest::newRow("Caps Lock is no other input")
+            << u"0:ctrl+opt+caps 150:"_s << u"60=controlDown 100=press:pello 150=release:pello"_s;
         QTest::newRow("Option alone does nothing") << u"0:opt 500:"_s << u""_s;
-        QTest::newRow("early signal once per hold") << u"0:ctrl 100: 200:ctrl 300:"_s
-                                                    << u"60=controlDown 260=controlDown"_s;
+        QTest::newRow("early signal once per hold")
+            << u"0:ctrl 100: 200:ctrl 300:"_s << u"60=controlDown 260=controlDown"_s;
         QTest::newRow("Escape once per key-down") << u"0:esc 300: 400:esc 410:"_s << u"0=escape 400=escape"_s;
         QTest::newRow("Escape during a press is not reported")
             << u"0:ctrl+opt 150:ctrl+opt+esc 250:esc 300: 350:esc 360:"_s

@@ -15,10 +15,7 @@ class TestHotkeyX11 : public QObject
 {
     Q_OBJECT
 private:
-    static void xdotool(const QStringList &arguments)
-    {
-        QCOMPARE(QProcess::execute(u"xdotool"_s, arguments), 0);
-    }
+    static void xdotool(const QStringList &arguments) { QCOMPARE(QProcess::execute(u"xdotool"_s, arguments), 0); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -77,10 +74,7 @@ private Q_SLOTS:
         }
     }
 
-    void factoryPicksX11()
-    {
-        QVERIFY(dynamic_cast<X11KeyState *>(createKeyState().get()));
-    }
+    void factoryPicksX11() { QVERIFY(dynamic_cast<X11KeyState *>(createKeyState().get())); }
 
     void keysByMacCode()
     {

@@ -191,8 +191,8 @@ private Q_SLOTS:
     void connectRejected()
     {
         lk::LiveKitRoom room;
-        const QString forged = rig::mintToken(m_server->key, u"not-the-secret"_s, {.identity = userIdentity,
-                                                                                  .room = uniqueRoom()});
+        const QString forged =
+            rig::mintToken(m_server->key, u"not-the-secret"_s, {.identity = userIdentity, .room = uniqueRoom()});
         const auto error = roomErrorOf([&] { sync(room.connect(m_server->url, forged), 30s); });
         QVERIFY(error);
         QCOMPARE(room.connectionState(), lk::ConnectionState::Disconnected);
@@ -205,13 +205,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("reply") << QJsonObject{{u"reply"_s, u"{\"ok\":true}"_s}} << u"pello.ping"_s
-                               << u"{\"ok\":true}"_s << 0 << QString();
-        QTest::newRow("error code crosses") << QJsonObject{{u"error"_s, QJsonObject{{u"code"_s, 1601},
-                                                                                   {u"message"_s, u"kaputt"_s}}}}
-                                            << u"pello.ping"_s << QString() << 1601 << u"kaputt"_s;
-        QTest::newRow("unknown method") << QJsonObject{{u"reply"_s, u"{}"_s}} << u"pello.nothing"_s << QString()
-                                        << 1400 << QString();
+        QTest::newRow("reply") << QJsonObject{{u"reply"_s, u"{\"ok\":true}"_s}} << u"pello.ping"_s << u"{\"ok\":true}"_s
+                               << 0 << QString();
+        QTest::newRow("error code crosses")
+            << QJsonObject{{u"error"_s, QJsonObject{{u"code"_s, 1601}, {u"message"_s, u"kaputt"_s}}}} << u"pello.ping"_s
+            << QString() << 1601 << u"kaputt"_s;
+        QTest::newRow("unknown method") << QJsonObject{{u"reply"_s, u"{}"_s}} << u"pello.nothing"_s << QString() << 1400
+                                        << QString();
     }
 
     void rpcToAgent()
@@ -228,8 +228,8 @@ private Q_SLOTS:
         m->connect();
 
         std::optional<QString> answer;
-        const auto error = roomErrorOf(
-            [&] { answer = sync(m->room->performRpc(u"agent"_s, method, u"{\"n\":7}"_s, 5s, 2s)); });
+        const auto error =
+            roomErrorOf([&] { answer = sync(m->room->performRpc(u"agent"_s, method, u"{\"n\":7}"_s, 5s, 2s)); });
         if (code == 0) {
             QVERIFY2(!error, error ? qPrintable(error->message()) : "");
             QCOMPARE(*answer, reply);
@@ -292,7 +292,8 @@ private Q_SLOTS:
 
         const QStringList chunks{u"Hal"_s, u"lo, "_s, u"Wélt 👋"_s};
         QVERIFY(m->agent.sendText(u"lk.transcription"_s, chunks, {{u"lk.segment_id"_s, u"s1"_s}}, 20)
-                    ->value(u"ok"_s).toBool());
+                    ->value(u"ok"_s)
+                    .toBool());
         QTRY_COMPARE(received->size(), 1);
         QCOMPARE((*received)[0].chunks, chunks);
         QCOMPARE((*received)[0].info.topic, u"lk.transcription"_s);
@@ -320,8 +321,10 @@ private Q_SLOTS:
         for (char &byte : image)
             byte = char(generator.bounded(256));
         const lk::Attributes attributes{{u"width"_s, u"1440"_s}, {u"height"_s, u"935"_s}};
-        auto writer = sync(m->room->openByteStream({.topic = u"pello.screen"_s, .mimeType = u"image/jpeg"_s,
-                                                    .name = u"screen.jpg"_s, .totalSize = quint64(image.size()),
+        auto writer = sync(m->room->openByteStream({.topic = u"pello.screen"_s,
+                                                    .mimeType = u"image/jpeg"_s,
+                                                    .name = u"screen.jpg"_s,
+                                                    .totalSize = quint64(image.size()),
                                                     .attributes = attributes}));
         sync(writer->write(image.left(100'000)));
         sync(writer->write(image.mid(100'000)));
@@ -394,10 +397,12 @@ private Q_SLOTS:
         QVERIFY(sync(m->room->setMicrophoneEnabled(true)));
         QVERIFY(m->agent.waitFor(u"track_subscribed"_s));
         double heard = 0;
-        (void)QTest::qWaitFor([&] {
-            heard = std::max(heard, m->agent.audioLevel(300).value_or(0));
-            return heard > 0.02;
-        }, 10000);
+        (void)QTest::qWaitFor(
+            [&] {
+                heard = std::max(heard, m->agent.audioLevel(300).value_or(0));
+                return heard > 0.02;
+            },
+            10000);
         QVERIFY2(heard > 0.02, qPrintable(u"agent heard rms %1, loud buffers %2"_s.arg(heard).arg(loudBuffers)));
         QVERIFY(loudBuffers > 10);
 
@@ -453,8 +458,13 @@ private Q_SLOTS:
     void destroyedWhilePending()
     {
         auto m = meeting();
-        QVERIFY(m->agent.request({{u"cmd"_s, u"register_rpc"_s}, {u"method"_s, u"pello.slow"_s},
-                                  {u"reply"_s, u"{}"_s}, {u"delay_ms"_s, 300}})->value(u"ok"_s).toBool());
+        QVERIFY(m->agent
+                    .request({{u"cmd"_s, u"register_rpc"_s},
+                              {u"method"_s, u"pello.slow"_s},
+                              {u"reply"_s, u"{}"_s},
+                              {u"delay_ms"_s, 300}})
+                    ->value(u"ok"_s)
+                    .toBool());
         m->connect();
         const auto agentSees = [&m] {
             return m->agent.request({{u"cmd"_s, u"participants"_s}})->value(u"participants"_s).toArray().size();

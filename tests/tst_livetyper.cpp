@@ -33,9 +33,9 @@ public:
     void cancel() override { calls.append(u"✕"_s); }
 };
 
-const QString family = u"👨‍👩‍👧‍👦"_s;      // four people joined by ZWJ: 11 UTF-16 units
-const QString thumbsUp = u"👍🏽"_s;          // with a skin tone: 4 units
-const QString eAcute = u"e\u0301"_s;         // e + combining acute
+const QString family = u"👨‍👩‍👧‍👦"_s; // four people joined by ZWJ: 11 UTF-16 units
+const QString thumbsUp = u"👍🏽"_s; // with a skin tone: 4 units
+const QString eAcute = u"e\u0301"_s; // e + combining acute
 
 } // namespace
 
@@ -192,7 +192,7 @@ private slots:
     void insert_data()
     {
         QTest::addColumn<bool>("available");
-        QTest::addColumn<QString>("before");  // empty: nothing on the clipboard
+        QTest::addColumn<QString>("before"); // empty: nothing on the clipboard
         QTest::addColumn<QString>("meanwhile"); // copied by the user before the restore
         QTest::addColumn<QString>("finally");
         QTest::newRow("restores the earlier text") << true << u"alt"_s << QString() << u"alt"_s;

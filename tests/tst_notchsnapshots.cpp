@@ -43,10 +43,10 @@ int height(const QImage &image)
 // What the pixels of a region hold: the two blues of the status label and the notice title, and near-white text.
 struct Inks
 {
-    int blue = 0;     // theme blue (0, 104, 255): status labels
+    int blue = 0; // theme blue (0, 104, 255): status labels
     int blueSoft = 0; // (61, 139, 255): notice titles
-    int white = 0;    // near-white text
-    int any = 0;      // anything but black
+    int white = 0; // near-white text
+    int any = 0; // anything but black
 };
 
 Inks inks(const QImage &image, const QRect &region)
@@ -88,8 +88,8 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != u"xcb")
             QSKIP("renders on the test desktop");
-        m_folder = qEnvironmentVariableIsSet("PELLO_SNAPSHOTS") ? qEnvironmentVariable("PELLO_SNAPSHOTS")
-                                                                : m_temporary.path();
+        m_folder =
+            qEnvironmentVariableIsSet("PELLO_SNAPSHOTS") ? qEnvironmentVariable("PELLO_SNAPSHOTS") : m_temporary.path();
         QVERIFY(DesignSnapshots::render(m_folder));
     }
 
@@ -186,8 +186,9 @@ private Q_SLOTS:
     // thinking).
     void statesDiffer()
     {
-        const QStringList names = {u"01-closed"_s, u"02-hint"_s, u"03-listening-ears"_s, u"04-thinking-ears"_s,
-                                   u"05-speaking-hover"_s, u"06-acting-hover"_s, u"07-notice"_s};
+        const QStringList names = {u"01-closed"_s,        u"02-hint"_s,           u"03-listening-ears"_s,
+                                   u"04-thinking-ears"_s, u"05-speaking-hover"_s, u"06-acting-hover"_s,
+                                   u"07-notice"_s};
         QList<QImage> images;
         for (const QString &name : names)
             images.append(load(name));
@@ -202,7 +203,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("signInForm");
-        const QStringList pages = {u"account"_s, u"voice"_s,   u"talking"_s, u"interface"_s, u"integrations"_s,
+        const QStringList pages = {u"account"_s, u"voice"_s,       u"talking"_s, u"interface"_s, u"integrations"_s,
                                    u"tasks"_s,   u"permissions"_s, u"privacy"_s, u"about"_s};
         for (int i = 0; i < pages.size(); ++i)
             QTest::newRow(qPrintable(u"2%1-settings-%2"_s.arg(i).arg(pages[i]))) << i << false;

@@ -61,11 +61,11 @@ public:
 struct Account
 {
     QTemporaryDir dir;
-    PelloSettings settings {nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat)};
+    PelloSettings settings{nullptr, std::make_unique<QSettings>(dir.filePath(u"s.ini"_s), QSettings::IniFormat)};
     NoTokens tokens;
     QNetworkAccessManager network;
-    WebAuthSession web {[](const QUrl &) { return false; }};
-    AccountClient client {settings, tokens, network, web};
+    WebAuthSession web{[](const QUrl &) { return false; }};
+    AccountClient client{settings, tokens, network, web};
 };
 
 using Step = OnboardingModel::Step;
@@ -181,15 +181,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
 
         QTest::newRow("microphone not asked yet")
-            << Permission::Microphone << Status::NotDetermined << false << QStringList {u"request:microphone"_s};
+            << Permission::Microphone << Status::NotDetermined << false << QStringList{u"request:microphone"_s};
         QTest::newRow("microphone denied")
-            << Permission::Microphone << Status::Denied << false << QStringList {u"open:microphone"_s};
+            << Permission::Microphone << Status::Denied << false << QStringList{u"open:microphone"_s};
         QTest::newRow("screen refused") << Permission::Screen << Status::Denied << false
-                                        << QStringList {u"request:screen"_s, u"open:screen"_s};
+                                        << QStringList{u"request:screen"_s, u"open:screen"_s};
         QTest::newRow("screen granted on asking")
-            << Permission::Screen << Status::Denied << true << QStringList {u"request:screen"_s};
+            << Permission::Screen << Status::Denied << true << QStringList{u"request:screen"_s};
         QTest::newRow("accessibility refused") << Permission::Accessibility << Status::Denied << false
-                                               << QStringList {u"request:accessibility"_s, u"open:accessibility"_s};
+                                               << QStringList{u"request:accessibility"_s, u"open:accessibility"_s};
     }
     void permissionRequests()
     {
@@ -377,7 +377,7 @@ private Q_SLOTS:
             if (call.method == u"pello.onboarding.tour")
                 tours.append(call.payload);
         }
-        QCOMPARE(tours, QStringList {u"{\"language\":\"en\"}"_s});
+        QCOMPARE(tours, QStringList{u"{\"language\":\"en\"}"_s});
         QVERIFY(!delegate.state().notice());
     }
 

@@ -33,8 +33,8 @@ class TestOnboardingLive : public QObject
     {
         const QString room = u"onboarding-"_s + QUuid::createUuid().toString(QUuid::Id128);
         const QString session = m_dir.filePath(u"session.json"_s);
-        QVERIFY(rig::writeDevSession(
-            session, m_server->url, rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
+        QVERIFY(rig::writeDevSession(session, m_server->url,
+                                     rig::mintToken(m_server->key, m_server->secret, {u"user"_s, room})));
         qputenv("PELLO_DEV_SESSION", session.toUtf8());
 
         m_agent = std::make_unique<rig::ScriptedAgent>();
@@ -71,9 +71,9 @@ class TestOnboardingLive : public QObject
         QQuickView *window = m_delegate->onboarding()->window();
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = findButton(window->rootObject())) && button->isVisible() && button->opacity() > 0.99
-            && button->parentItem()->parentItem()->opacity() > 0.99);
+                    && button->parentItem()->parentItem()->opacity() > 0.99);
         QTest::mouseClick(window, Qt::LeftButton, {},
-            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QVERIFY(!window->isVisible());
         QVERIFY(m_delegate->onboarding()->model()->tourRunning());
     }
@@ -112,11 +112,12 @@ private Q_SLOTS:
         launch({{u"reply"_s, u"{\"ok\":true}"_s}, {u"delay_ms"_s, 1500}});
         pressStartTour();
 
-        const auto tour = m_agent->waitFor(u"rpc_invoked"_s,
-            [](const QJsonObject &e) { return e.value(u"method"_s).toString() == u"pello.onboarding.tour"; });
+        const auto tour = m_agent->waitFor(u"rpc_invoked"_s, [](const QJsonObject &e) {
+            return e.value(u"method"_s).toString() == u"pello.onboarding.tour";
+        });
         QVERIFY(tour);
         QCOMPARE(QJsonDocument::fromJson(tour->value(u"payload"_s).toString().toUtf8()).object(),
-            (QJsonObject {{u"language"_s, u"de"_s}}));
+                 (QJsonObject{{u"language"_s, u"de"_s}}));
         // 180 s to answer; the room hands the agent that less the 7 s allowed for the round trip.
         QCOMPARE(tour->value(u"response_timeout_ms"_s).toInt(), 180000 - 7000);
         const auto screen = m_agent->waitFor(
@@ -125,8 +126,8 @@ private Q_SLOTS:
         QVERIFY(screen->value(u"arrival"_s).toInt() < tour->value(u"arrival"_s).toInt());
 
         // While the tour runs, the agent points at the screen; the onboarding waits for it.
-        const auto pointed
-            = m_agent->performRpc(u"user"_s, u"pello.ui.point"_s, u"{\"x\":0.5,\"y\":0.5,\"label\":\"Hier\"}"_s);
+        const auto pointed =
+            m_agent->performRpc(u"user"_s, u"pello.ui.point"_s, u"{\"x\":0.5,\"y\":0.5,\"label\":\"Hier\"}"_s);
         QVERIFY(pointed && pointed->value(u"ok"_s).toBool());
         QVERIFY(m_delegate->overlay()->model()->cursorVisible());
         QVERIFY(m_delegate->onboarding());
@@ -141,7 +142,7 @@ private Q_SLOTS:
     // The agent refusing the tour still ends the onboarding; its reason shows in the notch.
     void refusedTour()
     {
-        launch({{u"error"_s, QJsonObject {{u"code"_s, 1500}, {u"message"_s, u"no tour today"_s}}}});
+        launch({{u"error"_s, QJsonObject{{u"code"_s, 1500}, {u"message"_s, u"no tour today"_s}}}});
         OnboardingModel *model = m_delegate->onboarding()->model();
         QString error;
         connect(model, &OnboardingModel::tourErrorChanged, this, [&] { error = model->tourError(); });

@@ -114,8 +114,9 @@ private Q_SLOTS:
     void firstPointFadesInAtTopCentreThenGlides()
     {
         QList<std::pair<QPointF, bool>> moves;
-        connect(&model(), &OverlayModel::cursorChanged, this,
-                [&] { moves.append({model().cursor(), model().cursorJumps()}); });
+        connect(&model(), &OverlayModel::cursorChanged, this, [&] {
+            moves.append({model().cursor(), model().cursorJumps()});
+        });
         QVERIFY(!model().cursorVisible());
         m_overlay->point(0.5, 0.5, QString());
         QVERIFY(model().cursorVisible());
@@ -240,9 +241,9 @@ private Q_SLOTS:
         QCOMPARE(m_overlay->screenFrame(), sideFrame); // the screen under the mouse
         QCOMPARE(model().ink(), (QList<QList<QPointF>>{{}}));
         m_overlay->addInk({1600, 500});
-        m_overlay->addInk({1601, 501});  // closer than 2 points
-        m_overlay->addInk({1602, 500});  // exactly 2 away
-        m_overlay->addInk({1000, 500});  // on the other screen
+        m_overlay->addInk({1601, 501}); // closer than 2 points
+        m_overlay->addInk({1602, 500}); // exactly 2 away
+        m_overlay->addInk({1000, 500}); // on the other screen
         m_overlay->addInk({1612, 1080}); // on the bottom edge
         QCOMPARE(model().ink(), (QList<QList<QPointF>>{{{88, 500}, {90, 500}, {100, 1080}}}));
     }
@@ -252,8 +253,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("step");
         QTest::addColumn<bool>("meaningful");
-        QTest::newRow("long") << 7 << 11.0 << true;          // 66 points
-        QTest::newRow("exactly 60") << 7 << 10.0 << false;  // not more than 60
+        QTest::newRow("long") << 7 << 11.0 << true; // 66 points
+        QTest::newRow("exactly 60") << 7 << 10.0 << false; // not more than 60
         QTest::newRow("four points") << 4 << 40.0 << false; // 120 points, but too few samples
         QTest::newRow("nothing") << 0 << 0.0 << false;
     }
@@ -346,10 +347,12 @@ private Q_SLOTS:
         const double k16 = 1 + 0.035 * std::sin(3 * t16);
         QCOMPARE(points[16], QPointF(200 + 100 * k16 * std::cos(t16), 250 + 50 * k16 * std::sin(t16)));
         QVERIFY(points[0].x() < 200 && points[0].y() < 250); // upper left
-        QVERIFY(points[1].x() > points[0].x());              // clockwise on screen
-        QCOMPARE(points[70], QPointF(200 + 100 * (1 + 0.035 * std::sin(3 * (70.0 / 64 * 2 * std::numbers::pi + t0)))
+        QVERIFY(points[1].x() > points[0].x()); // clockwise on screen
+        QCOMPARE(points[70], QPointF(200
+                                         + 100 * (1 + 0.035 * std::sin(3 * (70.0 / 64 * 2 * std::numbers::pi + t0)))
                                                * std::cos(70.0 / 64 * 2 * std::numbers::pi + t0),
-                                     250 + 50 * (1 + 0.035 * std::sin(3 * (70.0 / 64 * 2 * std::numbers::pi + t0)))
+                                     250
+                                         + 50 * (1 + 0.035 * std::sin(3 * (70.0 / 64 * 2 * std::numbers::pi + t0)))
                                                * std::sin(70.0 / 64 * 2 * std::numbers::pi + t0)));
     }
 

@@ -86,8 +86,8 @@ private Q_SLOTS:
         // On: the 14-point knob (y 2.5 to 16.5) at the trailing end, over the blue capsule; a faint shadow.
         QTest::newRow("switch") << u"Switch { isOn: true }"_s << QColor(40, 40, 40) << 22 << 1 << 17 << 18;
         // The 12-point knob (y 4 to 16) in the middle of a 160-wide track; a darker one.
-        QTest::newRow("slider") << u"ThinSlider { width: 160; value: 0.5 }"_s << QColor(190, 190, 190) << 80 << 3
-                                << 16 << 9 * 20;
+        QTest::newRow("slider") << u"ThinSlider { width: 160; value: 0.5 }"_s << QColor(190, 190, 190) << 80 << 3 << 16
+                                << 9 * 20;
     }
     void knobShadows()
     {

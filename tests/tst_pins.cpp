@@ -32,7 +32,7 @@ class TestPins : public QObject
     Q_OBJECT
     platform::NullScreens m_screens;
     platform::NullWindowSystem m_system;
-    FloatingWindows m_windows {m_system, m_screens};
+    FloatingWindows m_windows{m_system, m_screens};
 
     static IntegrationPinController::Timing fast() { return {80ms, 40ms}; }
 
@@ -47,10 +47,10 @@ private Q_SLOTS:
         QVERIFY(pins.windowShown());
         const QString id = model.pins().first().id;
         pins.show(u"gmail"_s, u"done"_s, u"3 neue Mails"_s);
-        QCOMPARE(shown(model), (QStringList {u"gmail|3 neue Mails|done"_s, u"calendar|Suche Termin …|working"_s}));
+        QCOMPARE(shown(model), (QStringList{u"gmail|3 neue Mails|done"_s, u"calendar|Suche Termin …|working"_s}));
         QCOMPARE(model.pins().first().id, id);
 
-        QTRY_COMPARE(shown(model), QStringList {u"calendar|Suche Termin …|working"_s});
+        QTRY_COMPARE(shown(model), QStringList{u"calendar|Suche Termin …|working"_s});
         QTest::qWait(100);
         QVERIFY(pins.windowShown()); // a working pin is never removed here
 
@@ -71,14 +71,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("states");
         QTest::addColumn<QStringList>("left");
-        QTest::addRow("done") << QStringList {u"done"_s} << QStringList();
-        QTest::addRow("error") << QStringList {u"error"_s} << QStringList();
-        QTest::addRow("working") << QStringList {u"working"_s} << QStringList {u"gmail||working"_s};
-        QTest::addRow("unknown state works") << QStringList {u"busy"_s} << QStringList {u"gmail||working"_s};
-        QTest::addRow("capitalised state works") << QStringList {u"Done"_s} << QStringList {u"gmail||working"_s};
+        QTest::addRow("done") << QStringList{u"done"_s} << QStringList();
+        QTest::addRow("error") << QStringList{u"error"_s} << QStringList();
+        QTest::addRow("working") << QStringList{u"working"_s} << QStringList{u"gmail||working"_s};
+        QTest::addRow("unknown state works") << QStringList{u"busy"_s} << QStringList{u"gmail||working"_s};
+        QTest::addRow("capitalised state works") << QStringList{u"Done"_s} << QStringList{u"gmail||working"_s};
         QTest::addRow("done, then working again")
-            << QStringList {u"done"_s, u"working"_s} << QStringList {u"gmail||working"_s};
-        QTest::addRow("error, then done") << QStringList {u"error"_s, u"done"_s} << QStringList();
+            << QStringList{u"done"_s, u"working"_s} << QStringList{u"gmail||working"_s};
+        QTest::addRow("error, then done") << QStringList{u"error"_s, u"done"_s} << QStringList();
     }
     void removal()
     {
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QRectF, panel);
         QCOMPARE(IntegrationPinController::panelFrame(
                      {u"s"_s, QRect(visible.x(), 0, visible.width(), 1080), visible, true, 1.0, std::nullopt}),
-            panel);
+                 panel);
     }
 
     // The working dots: a wave from 0.3 to full, each dot 0.8 rad behind the one before.

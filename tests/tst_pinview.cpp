@@ -81,8 +81,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        m_pins
-            = std::make_unique<IntegrationPinController>(*m_windows, IntegrationPinController::Timing {400ms, 400ms});
+        m_pins = std::make_unique<IntegrationPinController>(*m_windows, IntegrationPinController::Timing{400ms, 400ms});
     }
     void cleanup() { m_pins.reset(); }
 
@@ -113,7 +112,7 @@ private Q_SLOTS:
         const QImage image = window()->grabWindow();
         QQuickItem *logo = quick::children(notion, u"pinLogo"_s).first();
         QVERIFY(quick::pixelsIn(image, logo->mapRectToScene(logo->boundingRect()).toAlignedRect(), Theme::blue(), 20)
-            > 100);
+                > 100);
 
         // An unknown state works: dots, no mark.
         auto dots = [](QQuickItem *row) { return quick::children(row, u"pinDots"_s).first()->isVisible(); };

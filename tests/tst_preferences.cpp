@@ -1,6 +1,6 @@
-#include "base/BuildConfig.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
+#include "base/BuildConfig.h"
 #include "panel/AboutPageController.h"
 #include "panel/InterfacePageController.h"
 #include "panel/PanelModel.h"
@@ -116,16 +116,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("standard");
         QTest::addColumn<QStringList>("selected");
         const QStringList fixed = {u"Christa"_s, u"Jenny"_s, u"Natasha"_s, u"Bianca"_s};
-        QTest::newRow("static list") << QStringList() << u"Christa"_s << fixed << QStringList {u"Christa"_s}
-                                     << QStringList {u"Christa"_s};
+        QTest::newRow("static list") << QStringList() << u"Christa"_s << fixed << QStringList{u"Christa"_s}
+                                     << QStringList{u"Christa"_s};
         QTest::newRow("static list, Bianca chosen")
-            << QStringList() << u"Bianca"_s << fixed << QStringList {u"Christa"_s} << QStringList {u"Bianca"_s};
-        QTest::newRow("agent's list") << QStringList {u"Marlene"_s, u"Jenny"_s} << u"Jenny"_s
-                                      << QStringList {u"Marlene"_s, u"Jenny"_s} << QStringList {u"Marlene"_s}
-                                      << QStringList {u"Jenny"_s};
+            << QStringList() << u"Bianca"_s << fixed << QStringList{u"Christa"_s} << QStringList{u"Bianca"_s};
+        QTest::newRow("agent's list") << QStringList{u"Marlene"_s, u"Jenny"_s} << u"Jenny"_s
+                                      << QStringList{u"Marlene"_s, u"Jenny"_s} << QStringList{u"Marlene"_s}
+                                      << QStringList{u"Jenny"_s};
         QTest::newRow("agent's list without the chosen voice")
-            << QStringList {u"Marlene"_s, u"Klaus"_s} << u"Christa"_s << QStringList {u"Marlene"_s, u"Klaus"_s}
-            << QStringList {u"Marlene"_s} << QStringList();
+            << QStringList{u"Marlene"_s, u"Klaus"_s} << u"Christa"_s << QStringList{u"Marlene"_s, u"Klaus"_s}
+            << QStringList{u"Marlene"_s} << QStringList();
     }
     void voiceRows()
     {
@@ -137,7 +137,7 @@ private Q_SLOTS:
         auto panel = makePanel();
         VoicePageModel model;
         model.setPanel(panel.get());
-        QCOMPARE(rowsWhere(model, u"standard"_s), QStringList {u"Christa"_s});
+        QCOMPARE(rowsWhere(model, u"standard"_s), QStringList{u"Christa"_s});
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         if (!agentVoices.isEmpty()) {
             QList<VoiceOption> options;
@@ -174,17 +174,17 @@ private Q_SLOTS:
         QVERIFY(model.play(u"Jenny"_s));
         QVERIFY(!model.play(u"Bianca"_s));
         QVERIFY(!model.play(u"Jenny"_s));
-        QCOMPARE(m_gate->started, QStringList {u"Jenny"_s});
+        QCOMPARE(m_gate->started, QStringList{u"Jenny"_s});
         QCOMPARE(model.playing(), u"Jenny"_s);
         QCOMPARE(row(model, 1).value(u"previewTitle"_s).toString(), u"Spielt …"_s);
         QCOMPARE(row(model, 3).value(u"previewTitle"_s).toString(), u"Anhören"_s);
-        QCOMPARE(rowsWhere(model, u"playing"_s), QStringList {u"Jenny"_s});
+        QCOMPARE(rowsWhere(model, u"playing"_s), QStringList{u"Jenny"_s});
 
         Q_EMIT m_gate->ended(u"Jenny"_s, fails);
         QTRY_COMPARE(model.playing(), QString());
         QCOMPARE(row(model, 1).value(u"previewTitle"_s).toString(), u"Anhören"_s);
         QVERIFY(model.play(u"Bianca"_s));
-        QCOMPARE(m_gate->started, (QStringList {u"Jenny"_s, u"Bianca"_s}));
+        QCOMPARE(m_gate->started, (QStringList{u"Jenny"_s, u"Bianca"_s}));
     }
 
     // Leaving the page drops the flag; the sample started before may end while a new one plays.
@@ -257,8 +257,8 @@ private Q_SLOTS:
 
         // "Erlauben" opens the desktop's settings, and only where there is something to open.
         model.open(Permissions::rawValue(which));
-        QCOMPARE(
-            m_opened, access == PermissionsModel::Access::Openable ? QList<Permission> {which} : QList<Permission> {});
+        QCOMPARE(m_opened,
+                 access == PermissionsModel::Access::Openable ? QList<Permission>{which} : QList<Permission>{});
     }
 
     // Without the platform's answers nothing reads as granted and nothing offers to open.
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QTest::addColumn<PelloUsage>("usage");
         QTest::addColumn<QString>("perMinute");
         QTest::addColumn<QStringList>("cells");
-        QTest::newRow("no connection yet") << PelloUsage {} << u"–"_s << QStringList(5, u"$0,0000"_s);
+        QTest::newRow("no connection yet") << PelloUsage{} << u"–"_s << QStringList(5, u"$0,0000"_s);
         PelloUsage three;
         three.turns = 3;
         three.sessionSeconds = 90;
@@ -390,24 +390,24 @@ private Q_SLOTS:
         three.liveKitUsd = 0.0016;
         QTest::newRow("three turns in 90 s")
             << three << u"$0,0082"_s
-            << QStringList {u"$0,0021"_s, u"$0,0047"_s, u"$0,0039"_s, u"$0,0016"_s, u"$0,0123"_s};
+            << QStringList{u"$0,0021"_s, u"$0,0047"_s, u"$0,0039"_s, u"$0,0016"_s, u"$0,0123"_s};
         PelloUsage short_ = three;
         short_.sessionSeconds = 0.5;
         QTest::newRow("half a second counts as one")
             << short_ << u"$0,7380"_s
-            << QStringList {u"$0,0021"_s, u"$0,0047"_s, u"$0,0039"_s, u"$0,0016"_s, u"$0,0123"_s};
+            << QStringList{u"$0,0021"_s, u"$0,0047"_s, u"$0,0039"_s, u"$0,0016"_s, u"$0,0123"_s};
         PelloUsage none = three;
         none.sessionSeconds = 0;
         QTest::newRow("no session time") << none << u"$0,7380"_s
-                                         << QStringList {
-                                                u"$0,0021"_s, u"$0,0047"_s, u"$0,0039"_s, u"$0,0016"_s, u"$0,0123"_s};
+                                         << QStringList{u"$0,0021"_s, u"$0,0047"_s, u"$0,0039"_s, u"$0,0016"_s,
+                                                        u"$0,0123"_s};
         PelloUsage broken;
         broken.turns = 1;
         broken.sessionSeconds = std::numeric_limits<double>::quiet_NaN();
         broken.costUsd = std::numeric_limits<double>::infinity();
         QTest::newRow("figures that are not numbers")
             << broken << u"$0,0000"_s
-            << QStringList {u"$0,0000"_s, u"$0,0000"_s, u"$0,0000"_s, u"$0,0000"_s, u"$0,0000"_s};
+            << QStringList{u"$0,0000"_s, u"$0,0000"_s, u"$0,0000"_s, u"$0,0000"_s, u"$0,0000"_s};
     }
     void costFigures()
     {
@@ -419,14 +419,14 @@ private Q_SLOTS:
         controller.setPanel(panel.get());
         QSignalSpy changed(&controller, &AboutPageController::usageChanged);
         m_state->setUsage(usage);
-        QCOMPARE(changed.count(), usage == PelloUsage {} ? 0 : 1);
+        QCOMPARE(changed.count(), usage == PelloUsage{} ? 0 : 1);
         QCOMPARE(controller.costPerMinute(), perMinute);
         QStringList labels, amounts;
         for (const QVariant &cell : controller.costCells()) {
             labels.append(cell.toMap().value(u"label"_s).toString());
             amounts.append(cell.toMap().value(u"amount"_s).toString());
         }
-        QCOMPARE(labels, (QStringList {u"STT"_s, u"LLM"_s, u"Stimme"_s, u"LiveKit"_s, u"Gesamt"_s}));
+        QCOMPARE(labels, (QStringList{u"STT"_s, u"LLM"_s, u"Stimme"_s, u"LiveKit"_s, u"Gesamt"_s}));
         QCOMPARE(amounts, cells);
     }
 
@@ -484,13 +484,13 @@ private Q_SLOTS:
         QRectF reached;
         for (double t = 0; t < 60; t += 0.05) {
             const QPointF p = PreferenceFormat::cursorPreviewPoint(t);
-            reached
-                = reached.isNull() ? QRectF(p, QSizeF(0.001, 0.001)) : reached.united(QRectF(p, QSizeF(0.001, 0.001)));
+            reached =
+                reached.isNull() ? QRectF(p, QSizeF(0.001, 0.001)) : reached.united(QRectF(p, QSizeF(0.001, 0.001)));
         }
         QVERIFY2(qAbs(reached.left() - 30) < 0.1 && qAbs(reached.right() - 62) < 0.1,
-            qPrintable(u"x from %1 to %2"_s.arg(reached.left()).arg(reached.right())));
+                 qPrintable(u"x from %1 to %2"_s.arg(reached.left()).arg(reached.right())));
         QVERIFY2(qAbs(reached.top() - 24) < 0.1 && qAbs(reached.bottom() - 44) < 0.1,
-            qPrintable(u"y from %1 to %2"_s.arg(reached.top()).arg(reached.bottom())));
+                 qPrintable(u"y from %1 to %2"_s.arg(reached.top()).arg(reached.bottom())));
         // Slowly: less than 25 points a second.
         const QPointF a = PreferenceFormat::cursorPreviewPoint(10);
         const QPointF b = PreferenceFormat::cursorPreviewPoint(10.1);

@@ -93,8 +93,8 @@ class TestPreferenceView : public QObject
     QString settingsFile() const { return m_dir.filePath(u"settings.conf"_s); }
 
     // The page on screen with `state` and `settings` (the fixture's unless given), or null.
-    QQuickItem *show(
-        const QString &page, PanelActions actions = {}, PelloState *state = nullptr, PelloSettings *settings = nullptr)
+    QQuickItem *show(const QString &page, PanelActions actions = {}, PelloState *state = nullptr,
+                     PelloSettings *settings = nullptr)
     {
         if (!actions.preview) {
             actions.preview = [gate = m_gate.get()](QString voice) { return gate->play(std::move(voice)); };
@@ -105,8 +105,8 @@ class TestPreferenceView : public QObject
             actions.openPermissionSettings = [this](Permission p) { m_opened.append(p); };
         }
         m_view.reset();
-        m_panel = std::make_unique<PanelModel>(
-            state ? *state : *m_state, settings ? *settings : *m_settings, nullptr, std::move(actions));
+        m_panel = std::make_unique<PanelModel>(state ? *state : *m_state, settings ? *settings : *m_settings, nullptr,
+                                               std::move(actions));
         m_view = std::make_unique<QQuickView>();
         QmlModule::install(*m_view->engine());
         m_view->setColor(QColor(9, 9, 12));
@@ -160,8 +160,8 @@ private Q_SLOTS:
         m_panel.reset();
         QFile::remove(settingsFile());
         m_login = FakeLoginItem();
-        m_settings = std::make_unique<PelloSettings>(
-            &m_login, std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat));
+        m_settings = std::make_unique<PelloSettings>(&m_login,
+                                                     std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat));
         m_state = std::make_unique<PelloState>();
         m_gate = std::make_unique<SampleGate>();
         m_granted = {{Permission::Screen, true}, {Permission::Accessibility, true}};
@@ -183,32 +183,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("voice") << u"VoicePage"_s
-                               << QStringList {u"STIMME"_s, u"Christa"_s, u"Bianca"_s, u"STANDARD"_s, u"Anhören"_s,
-                                      u"TEMPO"_s, u"ruhiger"_s, u"schneller"_s, u"1,00×"_s, u"SPRACHE"_s,
-                                      u"Standardsprache"_s, u"Deutsch"_s, u"English"_s};
+                               << QStringList{u"STIMME"_s,  u"Christa"_s, u"Bianca"_s,          u"STANDARD"_s,
+                                              u"Anhören"_s, u"TEMPO"_s,   u"ruhiger"_s,         u"schneller"_s,
+                                              u"1,00×"_s,   u"SPRACHE"_s, u"Standardsprache"_s, u"Deutsch"_s,
+                                              u"English"_s};
         QTest::newRow("talking") << u"TalkingPage"_s
-                                 << QStringList {u"TASTATUR"_s, u"Strg"_s, u"Alt"_s, u"halten"_s, u"esc"_s,
-                                        u"Pello fragen"_s, u"Zeigen"_s, u"Diktieren"_s, u"Stoppen"_s,
+                                 << QStringList{
+                                        u"TASTATUR"_s,
+                                        u"Strg"_s,
+                                        u"Alt"_s,
+                                        u"halten"_s,
+                                        u"esc"_s,
+                                        u"Pello fragen"_s,
+                                        u"Zeigen"_s,
+                                        u"Diktieren"_s,
+                                        u"Stoppen"_s,
                                         u"Pello hört auf zu reden, zu zeigen oder deinen Computer zu bedienen."_s,
                                         u"ZWEI ARTEN ZU HELFEN"_s};
         QTest::newRow("interface") << u"InterfacePage"_s
-                                   << QStringList {u"PELLOS CURSOR"_s, u"Pfeil"_s, u"Punkt"_s, u"Ring"_s,
-                                          u"Tarvo-Blau"_s, u"Größe"_s, u"Beschriftungen"_s, u"LICHT & NOTCH"_s,
-                                          u"Stärke"_s, u"Papier"_s, u"Hell"_s, u"Dunkel"_s, u"ALLGEMEIN"_s, u"Töne"_s};
+                                   << QStringList{u"PELLOS CURSOR"_s,  u"Pfeil"_s,         u"Punkt"_s,
+                                                  u"Ring"_s,           u"Tarvo-Blau"_s,    u"Größe"_s,
+                                                  u"Beschriftungen"_s, u"LICHT & NOTCH"_s, u"Stärke"_s,
+                                                  u"Papier"_s,         u"Hell"_s,          u"Dunkel"_s,
+                                                  u"ALLGEMEIN"_s,      u"Töne"_s};
         QTest::newRow("permissions") << u"PermissionsPage"_s
-                                     << QStringList {u"DIESER COMPUTER"_s, u"Mikrofon"_s, u"Erlauben"_s,
-                                            u"Bildschirm"_s, u"Bedienungshilfen"_s, u"Erlaubt"_s};
+                                     << QStringList{u"DIESER COMPUTER"_s, u"Mikrofon"_s,         u"Erlauben"_s,
+                                                    u"Bildschirm"_s,      u"Bedienungshilfen"_s, u"Erlaubt"_s};
         QTest::newRow("privacy")
             << u"PrivacyPage"_s
-            << QStringList {u"GRUNDSÄTZE"_s,
+            << QStringList{
+                   u"GRUNDSÄTZE"_s,
                    u"Bildschirm und Mikrofon nur, solange du Strg Alt oder Strg hältst – oder während Pello eine Aufgabe für dich erledigt."_s,
                    u"Bildschirmfotos werden nie gespeichert, weder auf deinem Computer noch bei uns."_s,
                    u"Nur auf diesem Computer, bis du ihn löschst."_s, u"Löschen"_s};
         QTest::newRow("about") << u"AboutPage"_s
-                               << QStringList {u"Tarvo Pello"_s, u"Version 0.2 · Alpha"_s, u"Beim Anmelden starten"_s,
-                                      u"Pello ist immer da, ohne dass du ihn öffnest."_s, u"Tarvo"_s, u"Dev"_s,
-                                      u"Beenden"_s, u"KOSTEN DIESER SITZUNG (INTERN)"_s, u"–"_s,
-                                      u"pro Gesprächsminute, gemessen"_s, u"STIMME"_s, u"GESAMT"_s, u"$0,0000"_s};
+                               << QStringList{u"Tarvo Pello"_s,
+                                              u"Version 0.2 · Alpha"_s,
+                                              u"Beim Anmelden starten"_s,
+                                              u"Pello ist immer da, ohne dass du ihn öffnest."_s,
+                                              u"Tarvo"_s,
+                                              u"Dev"_s,
+                                              u"Beenden"_s,
+                                              u"KOSTEN DIESER SITZUNG (INTERN)"_s,
+                                              u"–"_s,
+                                              u"pro Gesprächsminute, gemessen"_s,
+                                              u"STIMME"_s,
+                                              u"GESAMT"_s,
+                                              u"$0,0000"_s};
     }
     void pageTexts()
     {
@@ -318,10 +339,10 @@ private Q_SLOTS:
                     rows.append(item->objectName().section(u':', 1));
             return rows;
         };
-        QCOMPARE(standardIn(), QStringList {u"Christa"_s});
+        QCOMPARE(standardIn(), QStringList{u"Christa"_s});
         m_settings->setVoiceOptions({{u"Marlene"_s, u"warm"_s}, {u"Christa"_s, {}}});
         settle();
-        QCOMPARE(standardIn(), QStringList {u"Marlene"_s});
+        QCOMPARE(standardIn(), QStringList{u"Marlene"_s});
         QVERIFY(showing(root, u"warm"_s));
     }
 
@@ -334,13 +355,13 @@ private Q_SLOTS:
         QQuickItem *jenny = named(named(root, u"voice:Jenny"_s), u"preview"_s);
         click(christa);
         click(jenny);
-        QCOMPARE(m_gate->started, QStringList {u"Christa"_s});
+        QCOMPARE(m_gate->started, QStringList{u"Christa"_s});
         QCOMPARE(christa->property("title").toString(), u"Spielt …"_s);
         QCOMPARE(jenny->property("title").toString(), u"Anhören"_s);
         Q_EMIT m_gate->ended(u"Christa"_s, true);
         QTRY_COMPARE(christa->property("title").toString(), u"Anhören"_s);
         click(jenny);
-        QCOMPARE(m_gate->started, (QStringList {u"Christa"_s, u"Jenny"_s}));
+        QCOMPARE(m_gate->started, (QStringList{u"Christa"_s, u"Jenny"_s}));
         QCOMPARE(m_settings->voice(), u"Christa"_s); // listening is not choosing
     }
 
@@ -381,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(paper->property("selection").toString(), dark ? u"dark"_s : u"light"_s);
         // The selected option is set in the medium weight.
         QCOMPARE(showing(paper, u"Dunkel"_s)->property("font").value<QFont>().weight(),
-            dark ? QFont::Medium : QFont::Normal);
+                 dark ? QFont::Medium : QFont::Normal);
         m_settings->setWhiteboardDark(!dark);
         QCOMPARE(paper->property("selection").toString(), dark ? u"light"_s : u"dark"_s);
     }
@@ -439,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(model->interval(), 1000);
         QQuickItem *microphone = named(root, u"permission:microphone"_s);
         click(named(microphone, u"allow"_s));
-        QCOMPARE(m_opened, QList<Permission> {Permission::Microphone});
+        QCOMPARE(m_opened, QList<Permission>{Permission::Microphone});
 
         m_granted[Permission::Microphone] = true;
         model->refresh();
@@ -537,7 +558,7 @@ private Q_SLOTS:
         // The small text sits on the big figure's baseline.
         QQuickItem *note = showing(root, u"pro Gesprächsminute, gemessen"_s);
         QCOMPARE(note->property("baselineOffset").toDouble() + note->y(),
-            perMinute->property("baselineOffset").toDouble() + perMinute->y());
+                 perMinute->property("baselineOffset").toDouble() + perMinute->y());
 
         click(named(root, u"quit"_s));
         QCOMPARE(m_quits, 1);

@@ -2,8 +2,8 @@
 // that can be killed and restarted, and the scripted agent on LiveKit's Python SDK.
 #include "LiveKitRig.h"
 
-#include <QJsonArray>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -45,7 +45,8 @@ private Q_SLOTS:
             // The same claims with the identity swapped, signed with nothing.
             const QByteArray other = QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding)
                                          .replace("pello-1", "pello-2");
-            parts[1] = QString::fromLatin1(other.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            parts[1] =
+                QString::fromLatin1(other.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         } else if (tamper == "signature") {
             parts[2].chop(2);
         }
@@ -93,8 +94,8 @@ private Q_SLOTS:
 
         // A second client as a standard participant, joining a moment later.
         rig::ScriptedAgent client;
-        QVERIFY(client.start({.server = *server, .room = room, .identity = u"client"_s, .agentKind = false,
-                              .joinDelaySeconds = 0.2}));
+        QVERIFY(client.start(
+            {.server = *server, .room = room, .identity = u"client"_s, .agentKind = false, .joinDelaySeconds = 0.2}));
         const auto ready = client.waitFor(u"ready"_s, {}, 20s);
         QVERIFY2(ready, client.stderrLog().constData());
         const QJsonArray present = ready->value(u"participants"_s).toArray();

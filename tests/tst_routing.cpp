@@ -1,6 +1,6 @@
+#include "agent/VoiceClient.h"
 #include "app/AppDelegate.h"
 #include "app/RequestTargets.h"
-#include "agent/VoiceClient.h"
 #include "computer/ComputerControl.h"
 #include "conversation/Conversation.h"
 #include "guidance/ScreenOverlayController.h"
@@ -21,7 +21,10 @@ class RecordingInput : public platform::SyntheticInput
 {
 public:
     QStringList *log;
-    explicit RecordingInput(QStringList *log) : log(log) {}
+    explicit RecordingInput(QStringList *log)
+        : log(log)
+    {
+    }
     [[nodiscard]] bool isAvailable() const override { return true; }
     void moveMouse(QPointF to) override { log->append(u"move %1,%2"_s.arg(to.x()).arg(to.y())); }
     void mouseButton(Button, bool down, QPointF, int) override { log->append(down ? u"down"_s : u"up"_s); }
@@ -45,10 +48,22 @@ public:
     QStringList calls;
     QJsonArray items;
     bool opened = false;
-    void open(const QString &title) override { calls << u"open "_s + title; opened = true; }
-    void draw(const QJsonArray &drawn) override { calls << u"draw"_s; items = drawn; }
+    void open(const QString &title) override
+    {
+        calls << u"open "_s + title;
+        opened = true;
+    }
+    void draw(const QJsonArray &drawn) override
+    {
+        calls << u"draw"_s;
+        items = drawn;
+    }
     void clear() override { calls << u"clear"_s; }
-    void close() override { calls << u"close"_s; opened = false; }
+    void close() override
+    {
+        calls << u"close"_s;
+        opened = false;
+    }
     [[nodiscard]] bool isOpen() const override { return opened; }
 };
 
@@ -74,7 +89,10 @@ public:
     }
 };
 
-QJsonObject ok() { return {{u"ok"_s, true}}; }
+QJsonObject ok()
+{
+    return {{u"ok"_s, true}};
+}
 
 QJsonObject finish(QCoro::Task<QJsonObject> task)
 {
@@ -138,15 +156,17 @@ private Q_SLOTS:
     {
         launch();
         const QSizeF s = screen();
-        QCOMPARE(m_delegate->handleUI(u"circle"_s, {{u"x"_s, 1.4}, {u"y"_s, -0.2}, {u"w"_s, 0.1}, {u"h"_s, 0.1},
-                                                    {u"label"_s, u"Hier"_s}}),
+        QCOMPARE(
+            m_delegate->handleUI(
+                u"circle"_s, {{u"x"_s, 1.4}, {u"y"_s, -0.2}, {u"w"_s, 0.1}, {u"h"_s, 0.1}, {u"label"_s, u"Hier"_s}}),
+            ok());
+        QCOMPARE(m_delegate->handleUI(u"arrow"_s,
+                                      {{u"fromX"_s, 0.1}, {u"fromY"_s, true}, {u"toX"_s, u"0.5"_s}, {u"toY"_s, 2}}),
                  ok());
-        QCOMPARE(m_delegate->handleUI(u"arrow"_s, {{u"fromX"_s, 0.1}, {u"fromY"_s, true}, {u"toX"_s, u"0.5"_s},
-                                                   {u"toY"_s, 2}}),
-                 ok());
-        QCOMPARE(m_delegate->handleUI(u"highlight"_s, {{u"x"_s, 0.5}, {u"y"_s, 0.5}, {u"w"_s, -0.1}, {u"h"_s, 0.2},
-                                                       {u"label"_s, u"nie"_s}}),
-                 ok());
+        QCOMPARE(
+            m_delegate->handleUI(u"highlight"_s,
+                                 {{u"x"_s, 0.5}, {u"y"_s, 0.5}, {u"w"_s, -0.1}, {u"h"_s, 0.2}, {u"label"_s, u"nie"_s}}),
+            ok());
         const QList<OverlayShape> &shapes = overlay().shapes();
         QCOMPARE(shapes.size(), 3);
         QCOMPARE(shapes[0].kind, OverlayShape::Kind::Circle);
@@ -222,8 +242,10 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("items");
         QTest::addRow("objects") << QJsonObject{{u"items"_s, QJsonArray{line, line}}} << QJsonArray{line, line};
         QTest::addRow("empty list") << QJsonObject{{u"items"_s, QJsonArray()}} << QJsonArray();
-        QTest::addRow("one number among objects") << QJsonObject{{u"items"_s, QJsonArray{line, 5, line}}} << QJsonArray();
-        QTest::addRow("one list among objects") << QJsonObject{{u"items"_s, QJsonArray{line, QJsonArray{line}}}} << QJsonArray();
+        QTest::addRow("one number among objects")
+            << QJsonObject{{u"items"_s, QJsonArray{line, 5, line}}} << QJsonArray();
+        QTest::addRow("one list among objects")
+            << QJsonObject{{u"items"_s, QJsonArray{line, QJsonArray{line}}}} << QJsonArray();
         QTest::addRow("null element") << QJsonObject{{u"items"_s, QJsonArray{line, QJsonValue()}}} << QJsonArray();
         QTest::addRow("text") << QJsonObject{{u"items"_s, u"viele"_s}} << QJsonArray();
         QTest::addRow("one object, no list") << QJsonObject{{u"items"_s, line}} << QJsonArray();
@@ -297,7 +319,8 @@ private Q_SLOTS:
 
     void taskResults()
     {
-        m_results.next = {{u"Bericht"_s, u"Fertig"_s}, {u"Zweiter"_s, u"nie gezeigt"_s}, {u"Dritter"_s, u"auch nicht"_s}};
+        m_results.next = {
+            {u"Bericht"_s, u"Fertig"_s}, {u"Zweiter"_s, u"nie gezeigt"_s}, {u"Dritter"_s, u"auch nicht"_s}};
         launch();
         PelloState &state = m_delegate->state();
         QTRY_COMPARE(m_results.polls, 1);

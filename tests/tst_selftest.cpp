@@ -31,8 +31,8 @@ private Q_SLOTS:
         QVERIFY(agent.waitReady());
 
         const QString session = home.filePath(u"dev-session.json"_s);
-        QVERIFY(rig::writeDevSession(session, server->url,
-                                     rig::mintToken(server->key, server->secret, {u"user"_s, room})));
+        QVERIFY(
+            rig::writeDevSession(session, server->url, rig::mintToken(server->key, server->secret, {u"user"_s, room})));
         QDir().mkpath(home.filePath(u"run"_s));
         QFile::setPermissions(home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -55,7 +55,8 @@ private Q_SLOTS:
         QVERIFY2(out.contains(u"phase: thinking"_s), qPrintable(out));
         QVERIFY2(out.contains(QRegularExpression(u"first text after \\d+\\.\\d\\ds"_s)), qPrintable(out));
         QVERIFY2(out.contains(u"usage: cost $0.0000, session "_s), qPrintable(out));
-        QVERIFY2(out.contains(u"reply: Hallo! Ich bin der Demo-Agent. Du hast geschrieben: Was siehst du?"_s), qPrintable(out));
+        QVERIFY2(out.contains(u"reply: Hallo! Ich bin der Demo-Agent. Du hast geschrieben: Was siehst du?"_s),
+                 qPrintable(out));
         QVERIFY2(out.contains(u"history: [\"Was siehst du? -> Hallo! Ich bin der Demo-Agent."_s), qPrintable(out));
         // The agent saw the screenshot before the question.
         QVERIFY(agent.waitFor(u"byte_stream"_s, {}, std::chrono::seconds(5)));

@@ -1,5 +1,5 @@
-#include "base/BuildConfig.h"
 #include "app/PelloSettings.h"
+#include "base/BuildConfig.h"
 #include "support/FakeLoginItem.h"
 
 #include <QFile>
@@ -59,7 +59,8 @@ private Q_SLOTS:
         QCOMPARE(settings.server(), u"prod"_s);
         QCOMPARE(settings.launchAtLogin(), false);
         QVERIFY(!settings.launchError());
-        const QList<VoiceOption> expected = {{u"Christa"_s, {}}, {u"Jenny"_s, {}}, {u"Natasha"_s, {}}, {u"Bianca"_s, {}}};
+        const QList<VoiceOption> expected = {
+            {u"Christa"_s, {}}, {u"Jenny"_s, {}}, {u"Natasha"_s, {}}, {u"Bianca"_s, {}}};
         QCOMPARE(settings.voiceOptions(), expected);
         // Reading never writes back.
         QVERIFY(QSettings(u"Tarvo"_s, u"Pello"_s).allKeys().isEmpty());
@@ -76,17 +77,25 @@ private Q_SLOTS:
         QTest::newRow("language fr") << u"language"_s << QVariant(u"fr"_s) << u"language"_s << QVariant(u"de"_s);
         QTest::newRow("server dev") << u"server"_s << QVariant(u"dev"_s) << u"server"_s << QVariant(u"dev"_s);
         QTest::newRow("server Dev") << u"server"_s << QVariant(u"Dev"_s) << u"server"_s << QVariant(u"prod"_s);
-        QTest::newRow("voice offered by the agent earlier") << u"voice"_s << QVariant(u"Marlene"_s) << u"voice"_s << QVariant(u"Christa"_s);
+        QTest::newRow("voice offered by the agent earlier")
+            << u"voice"_s << QVariant(u"Marlene"_s) << u"voice"_s << QVariant(u"Christa"_s);
         QTest::newRow("voice Bianca") << u"voice"_s << QVariant(u"Bianca"_s) << u"voice"_s << QVariant(u"Bianca"_s);
-        QTest::newRow("colour not in the table") << u"cursorColor"_s << QVariant(u"purple"_s) << u"cursorColor"_s << QVariant(u"blue"_s);
-        QTest::newRow("colour mint") << u"cursorColor"_s << QVariant(u"mint"_s) << u"cursorColor"_s << QVariant(u"mint"_s);
-        QTest::newRow("style unknown") << u"cursorStyle"_s << QVariant(u"triangle"_s) << u"cursorStyle"_s << QVariant(u"arrow"_s);
-        QTest::newRow("style ring") << u"cursorStyle"_s << QVariant(u"ring"_s) << u"cursorStyle"_s << QVariant(u"ring"_s);
-        QTest::newRow("rate not a number") << u"speakingRate"_s << QVariant(u"schnell"_s) << u"speakingRate"_s << QVariant(1.0);
+        QTest::newRow("colour not in the table")
+            << u"cursorColor"_s << QVariant(u"purple"_s) << u"cursorColor"_s << QVariant(u"blue"_s);
+        QTest::newRow("colour mint") << u"cursorColor"_s << QVariant(u"mint"_s) << u"cursorColor"_s
+                                     << QVariant(u"mint"_s);
+        QTest::newRow("style unknown") << u"cursorStyle"_s << QVariant(u"triangle"_s) << u"cursorStyle"_s
+                                       << QVariant(u"arrow"_s);
+        QTest::newRow("style ring") << u"cursorStyle"_s << QVariant(u"ring"_s) << u"cursorStyle"_s
+                                    << QVariant(u"ring"_s);
+        QTest::newRow("rate not a number")
+            << u"speakingRate"_s << QVariant(u"schnell"_s) << u"speakingRate"_s << QVariant(1.0);
         QTest::newRow("rate stored") << u"speakingRate"_s << QVariant(1.25) << u"speakingRate"_s << QVariant(1.25);
-        QTest::newRow("bool not a bool") << u"edgeGlow"_s << QVariant(u"vielleicht"_s) << u"edgeGlow"_s << QVariant(true);
+        QTest::newRow("bool not a bool") << u"edgeGlow"_s << QVariant(u"vielleicht"_s) << u"edgeGlow"_s
+                                         << QVariant(true);
         QTest::newRow("bool stored false") << u"edgeGlow"_s << QVariant(false) << u"edgeGlow"_s << QVariant(false);
-        QTest::newRow("list where a string belongs") << u"voice"_s << QVariant(QStringList{u"a"_s, u"b"_s}) << u"voice"_s << QVariant(u"Christa"_s);
+        QTest::newRow("list where a string belongs")
+            << u"voice"_s << QVariant(QStringList{u"a"_s, u"b"_s}) << u"voice"_s << QVariant(u"Christa"_s);
     }
 
     void fallbacks()

@@ -295,9 +295,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QStringList>("figures"); // empty: still loading
         QTest::newRow("named") << sample << u"Lena Hoffmann"_s << u"lena.hoffmann@example.de"_s
-                               << QStringList {u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
+                               << QStringList{u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
         QTest::newRow("without name") << unnamed << u"lena.hoffmann@example.de"_s << QString()
-                                      << QStringList {u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
+                                      << QStringList{u"141 / 600 Min."_s, u"368 / 3000 Min."_s, u"312 / 2000"_s};
         QTest::newRow("usage not loaded")
             << loading << u"Lena Hoffmann"_s << u"lena.hoffmann@example.de"_s << QStringList();
     }
@@ -346,12 +346,12 @@ private Q_SLOTS:
             QCOMPARE(quick::item(column, u"planChange"_s) != nullptr, !current);
             QQuickItem *rule = quick::item(column, u"planRule"_s);
             QCOMPARE(rule->height(), current ? 2.0 : 1.0);
-            QCOMPARE(
-                rule->property("color").value<QColor>().rgba(), (current ? Theme::blue() : Theme::hairline()).rgba());
+            QCOMPARE(rule->property("color").value<QColor>().rgba(),
+                     (current ? Theme::blue() : Theme::hairline()).rgba());
         }
         if (marked != u"ultra") {
             quick::click(quick::item(onPage(u"plan_ultra"_s), u"planChange"_s));
-            QCOMPARE(m_urlsOpened, QList<QUrl> {m_client->checkoutURL(u"ultra"_s)});
+            QCOMPARE(m_urlsOpened, QList<QUrl>{m_client->checkoutURL(u"ultra"_s)});
         }
     }
 
@@ -408,8 +408,8 @@ private Q_SLOTS:
     void integrationsSignedOut()
     {
         open(signedOut(), SettingsPage::Integrations);
-        QCOMPARE(
-            quick::text(onPage(u"signedOutText"_s)), u"Melde dich unter „Konto & Plan“ an, um Dienste zu verbinden."_s);
+        QCOMPARE(quick::text(onPage(u"signedOutText"_s)),
+                 u"Melde dich unter „Konto & Plan“ an, um Dienste zu verbinden."_s);
         QVERIFY(!onPage(u"googleRow"_s));
     }
 
@@ -436,7 +436,7 @@ private Q_SLOTS:
         none.results.clear();
         AccountData eight = AccountClient::sampleData();
         for (int i = 1; i < 8; ++i)
-            eight.results.append(PelloTaskResult {u"r%1"_s.arg(i), u"Aufgabe %1"_s.arg(i), u"Ergebnis"_s, QString()});
+            eight.results.append(PelloTaskResult{u"r%1"_s.arg(i), u"Aufgabe %1"_s.arg(i), u"Ergebnis"_s, QString()});
 
         QTest::addColumn<AccountData>("data");
         QTest::addColumn<QString>("empty");

@@ -34,9 +34,9 @@ class TestSettingsViewLive : public QObject
     rig::Backend m_backend;
     QTemporaryDir m_settingsDir;
     std::unique_ptr<PelloSettings> m_settings;
-    KeychainTokenStore m_tokens {u"de.tarvo.pello.test.session"_s};
+    KeychainTokenStore m_tokens{u"de.tarvo.pello.test.session"_s};
     QNetworkAccessManager m_network;
-    WebAuthSession m_web {[](const QUrl &) { return false; }};
+    WebAuthSession m_web{[](const QUrl &) { return false; }};
     std::unique_ptr<AccountClient> m_client;
     PelloState m_state;
     std::unique_ptr<PanelModel> m_panel;
@@ -44,8 +44,8 @@ class TestSettingsViewLive : public QObject
 
     QQuickItem *page() const
     {
-        auto *shown
-            = m_view->rootObject()->findChild<QQuickItem *>(u"content"_s)->property("shown").value<QQuickItem *>();
+        auto *shown =
+            m_view->rootObject()->findChild<QQuickItem *>(u"content"_s)->property("shown").value<QQuickItem *>();
         QQuickItem *loader = shown ? quick::item(shown, u"page"_s) : nullptr;
         return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
     }
@@ -76,7 +76,7 @@ private Q_SLOTS:
         m_client = std::make_unique<AccountClient>(*m_settings, m_tokens, m_network, m_web);
         m_client->setExtraCertificateAuthorities(QSslCertificate::fromPath(rig::Backend::caFile()));
         QVERIFY(runTask(m_tokens.setToken(std::nullopt, m_client->tokenKey())).first.value_or(false));
-        m_panel = std::make_unique<PanelModel>(m_state, *m_settings, m_client.get(), PanelActions {});
+        m_panel = std::make_unique<PanelModel>(m_state, *m_settings, m_client.get(), PanelActions{});
     }
 
     void init()
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QTRY_COMPARE(quick::items(page(), u"usageLine"_s).size(), 3);
         for (QQuickItem *line : quick::items(page(), u"usageLine"_s))
             figures.append(quick::text(quick::item(line, u"figures"_s)));
-        QCOMPARE(figures, (QStringList {u"0 / 30 Min."_s, u"0 / 60 Min."_s, u"0 / 100"_s}));
+        QCOMPARE(figures, (QStringList{u"0 / 30 Min."_s, u"0 / 60 Min."_s, u"0 / 100"_s}));
 
         quick::click(onPage(u"signOutButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(onPage(u"emailField"_s), 10000);

@@ -28,7 +28,7 @@ namespace {
 bool near(QRgb a, QRgb b, int tolerance = 24)
 {
     return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-        && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // Whether any pixel of the box around `centre` is far from `colour`.
@@ -76,7 +76,10 @@ public:
 class ColourWindow : public QRasterWindow
 {
 public:
-    explicit ColourWindow(QColor colour) : m_colour(colour) {}
+    explicit ColourWindow(QColor colour)
+        : m_colour(colour)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), m_colour); }
@@ -98,10 +101,7 @@ class TestSnapshot : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_screens.all = {screenOf({0, 0, 1512, 982}, true), screenOf({1512, 0, 1280, 800})};
-    }
+    void initTestCase() { m_screens.all = {screenOf({0, 0, 1512, 982}, true), screenOf({1512, 0, 1280, 800})}; }
 
     void sizeAndScale_data()
     {

@@ -241,9 +241,8 @@ private slots:
         clipboard->setText(u"vorher"_s);
         platform::X11TextInput input;
         std::function<void()> restore;
-        TextInserter inserter(input, *clipboard, [&](std::chrono::milliseconds, std::function<void()> run) {
-            restore = std::move(run);
-        });
+        TextInserter inserter(input, *clipboard,
+                              [&](std::chrono::milliseconds, std::function<void()> run) { restore = std::move(run); });
         QCOMPARE(inserter.insert(u"Grüße 👋"_s), TextInserter::Result::pasted);
         QTRY_COMPARE(fieldText(), u"Grüße 👋"_s);
         QVERIFY(restore);

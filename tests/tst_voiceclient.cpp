@@ -33,7 +33,8 @@ public:
         ++calls;
         if (failure)
             throw UserFacingError(*failure);
-        co_return access ? std::optional(RoomAccess{access->url, access->token + QString::number(calls)}) : std::nullopt;
+        co_return access ? std::optional(RoomAccess{access->url, access->token + QString::number(calls)})
+                         : std::nullopt;
     }
 };
 
@@ -44,7 +45,8 @@ std::vector<qint16> sine(double amplitude, int frames = 480)
 {
     auto samples = std::vector<qint16>(size_t(frames));
     for (int i = 0; i < frames; ++i)
-        samples[size_t(i)] = qint16(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * 440 * i / 48000.0)));
+        samples[size_t(i)] =
+            qint16(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * 440 * i / 48000.0)));
     return samples;
 }
 } // namespace
@@ -68,7 +70,8 @@ class TestVoiceClient : public QObject, VoiceClientFixture
     void makeClient(VoiceClient::Timing timing = fastTiming())
     {
         m_client = makeVoiceClient(timing);
-        connect(m_state.get(), &PelloState::connectionChanged, this, [this] { m_connections.append(m_state->connection()); });
+        connect(m_state.get(), &PelloState::connectionChanged, this,
+                [this] { m_connections.append(m_state->connection()); });
     }
 
 private Q_SLOTS:
@@ -150,7 +153,8 @@ private Q_SLOTS:
     void missingAgentReconnectsOnceThenFails()
     {
         m_room->joinOnConnect.clear();
-        QCOMPARE(runTask(m_client->ensureConnected()), u"Pello antwortet gerade nicht. Versuch es gleich noch einmal."_s);
+        QCOMPARE(runTask(m_client->ensureConnected()),
+                 u"Pello antwortet gerade nicht. Versuch es gleich noch einmal."_s);
         QCOMPARE(m_room->connects, 2);
         QCOMPARE(m_room->disconnects, 1);
         QCOMPARE(m_state->connection(), PelloConnection::failed(PelloError::descriptionOf(PelloError::Kind::NoAgent)));
@@ -175,8 +179,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("token");
         QTest::newRow("signed in never reads the file") << true << u"missing"_s << QString() << u"acc1"_s;
         QTest::newRow("signed out, session file") << false << u"good"_s << QString() << u"dev-token"_s;
-        QTest::newRow("signed out, no file") << false << u"missing"_s
-                                             << u"Pello ist noch nicht mit Tarvo verbunden."_s << QString();
+        QTest::newRow("signed out, no file")
+            << false << u"missing"_s << u"Pello ist noch nicht mit Tarvo verbunden."_s << QString();
         QTest::newRow("file is not JSON") << false << u"malformed"_s << u"json"_s << QString();
         QTest::newRow("token is not a string") << false << u"wrongTypes"_s << u"token"_s << QString();
     }
@@ -297,9 +301,8 @@ private Q_SLOTS:
         QTest::newRow("agent gone") << int(K::Other) << 1503 << noAgent;
         QTest::newRow("agent's own error")
             << int(K::Other) << 1500 << u"Pello konnte das gerade nicht erledigen. Versuch es gleich noch einmal."_s;
-        QTest::newRow("anything else")
-            << int(K::Other) << 0
-            << u"Bei der Verbindung zu Pello ist etwas schiefgegangen. Versuch es gleich noch einmal."_s;
+        QTest::newRow("anything else") << int(
+            K::Other) << 0 << u"Bei der Verbindung zu Pello ist etwas schiefgegangen. Versuch es gleich noch einmal."_s;
     }
 
     void roomErrorsInGerman()
@@ -321,8 +324,8 @@ private Q_SLOTS:
         QCOMPARE(LevelMeter::levelFromRms(std::pow(10.0, -30.0 / 20.0)), 0.5);
         const std::vector<float> quiet(480, 0.001f); // −60 dBFS
         QCOMPARE(LevelMeter::level(std::span<const float>(quiet)), 0.0);
-        QCOMPARE(LevelMeter::smoothed(0.0, 1.0), 0.45);  // rises quickly
-        QCOMPARE(LevelMeter::smoothed(1.0, 0.0), 0.88);  // falls slowly
+        QCOMPARE(LevelMeter::smoothed(0.0, 1.0), 0.45); // rises quickly
+        QCOMPARE(LevelMeter::smoothed(1.0, 0.0), 0.88); // falls slowly
         QCOMPARE(LevelMeter::agentSmoothed(0.0, 0.2), 0.15);
         QCOMPARE(LevelMeter::agentSmoothed(0.0, 0.9), 0.3); // amplified, capped at 1
     }

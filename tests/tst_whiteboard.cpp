@@ -93,7 +93,7 @@ class TestWhiteboard : public QObject
     std::unique_ptr<PelloSettings> m_settings;
     platform::NullScreens m_screens;
     platform::NullWindowSystem m_system;
-    FloatingWindows m_windows {m_system, m_screens};
+    FloatingWindows m_windows{m_system, m_screens};
 
     static WhiteboardController::Timing fast() { return {60ms, 30ms}; }
 
@@ -193,7 +193,7 @@ private Q_SLOTS:
         // Text of no named colour is written in the board's ink, light or dark; lines keep the blue.
         for (const bool dark : {false, true}) {
             QCOMPARE(WhiteboardStyle::itemColor(item->color, item->defaultColor, u"text"_s, dark),
-                isDefault ? WhiteboardStyle::ink(dark) : color);
+                     isDefault ? WhiteboardStyle::ink(dark) : color);
             QCOMPARE(WhiteboardStyle::itemColor(item->color, item->defaultColor, u"line"_s, dark), color);
         }
     }
@@ -218,8 +218,8 @@ private Q_SLOTS:
         QCOMPARE(ellipse.size(), 78);
         QVERIFY(qAbs(ellipse.first().x() - 200) < 0.01 && ellipse.first().y() < 105);
         QVERIFY(ellipse[1].x() > ellipse[0].x());
-        const double overshoot
-            = angleAround(oval.center(), ellipse.last()) - angleAround(oval.center(), ellipse.first());
+        const double overshoot =
+            angleAround(oval.center(), ellipse.last()) - angleAround(oval.center(), ellipse.first());
         QVERIFY(qAbs(overshoot - 25 * std::numbers::pi / 180) < 1e-9);
 
         // The arrow across the area bows below the straight diagonal, ends at the corner and carries two
@@ -238,8 +238,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(QLineF(arrow[1][2], b).length() - 18) < 1e-9);
         QVERIFY(arrow[1][0].x() < b.x() && arrow[1][2].x() < b.x());
         QVERIFY(sideOf(arrow[0][arrow[0].size() - 2], b, arrow[1][0])
-                * sideOf(arrow[0][arrow[0].size() - 2], b, arrow[1][2])
-            < 0);
+                    * sideOf(arrow[0][arrow[0].size() - 2], b, arrow[1][2])
+                < 0);
         QCOMPARE(WhiteboardPaths::line(a, b, false).size(), 1);
 
         // The rectangle is one open stroke whose end overshoots its start, above the top edge.
@@ -275,8 +275,8 @@ private Q_SLOTS:
         const QRectF frame = WhiteboardController::boardFrame(
             {u"s"_s, visible.adjusted(0, -visible.top(), 0, 0), visible, true, 1.0, std::nullopt});
         QVERIFY2(qAbs(frame.x() - board.x()) < 0.01 && qAbs(frame.y() - board.y()) < 0.01
-                && qAbs(frame.width() - board.width()) < 0.01 && qAbs(frame.height() - board.height()) < 0.01,
-            qPrintable(u"%1 %2 %3 %4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+                     && qAbs(frame.width() - board.width()) < 0.01 && qAbs(frame.height() - board.height()) < 0.01,
+                 qPrintable(u"%1 %2 %3 %4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 
     // Each item starts 0.32 s after the one before it in its request; a dropped item keeps its place in
@@ -291,7 +291,7 @@ private Q_SLOTS:
                                  {"type":"text","x":0,"y":0,"text":"a"},
                                  {"type":"path","points":[[0,0],[1,1]]}])"));
         const QList<WhiteboardItem> items = board.model()->items();
-        const QList<double> delays {0, 0.64, 0.96, 1.28, 1.6};
+        const QList<double> delays{0, 0.64, 0.96, 1.28, 1.6};
         QCOMPARE(items.size(), delays.size());
         for (qsizetype i = 0; i < items.size(); ++i)
             QCOMPARE(items[i].delay, delays[i]);

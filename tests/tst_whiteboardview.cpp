@@ -112,8 +112,8 @@ private Q_SLOTS:
         QFile::remove(m_dir.filePath(u"settings.conf"_s));
         m_settings = std::make_unique<PelloSettings>(
             nullptr, std::make_unique<QSettings>(m_dir.filePath(u"settings.conf"_s), QSettings::IniFormat));
-        m_board = std::make_unique<WhiteboardController>(
-            *m_settings, *m_windows, WhiteboardController::Timing {150ms, 100ms});
+        m_board =
+            std::make_unique<WhiteboardController>(*m_settings, *m_windows, WhiteboardController::Timing{150ms, 100ms});
         // Fully drawn at once unless a test is about the staging.
         m_settings->setReduceMotion(true);
     }
@@ -125,8 +125,8 @@ private Q_SLOTS:
         m_board->open(u"Plan"_s);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(m_board->frame(), WhiteboardController::boardFrame(m_windows->screen()));
-        QCOMPARE(
-            window()->geometry(), m_board->frame().toAlignedRect().marginsAdded(WhiteboardController::windowMargins));
+        QCOMPARE(window()->geometry(),
+                 m_board->frame().toAlignedRect().marginsAdded(WhiteboardController::windowMargins));
         QVERIFY(window()->flags() & Qt::WindowDoesNotAcceptFocus);
         QCOMPARE(quick::item(window(), u"whiteboardTitle"_s)->property("text").toString(), u"Plan"_s);
     }
@@ -256,10 +256,10 @@ private Q_SLOTS:
         // A dot of the grid, 18 points in: darker than light paper, lighter than dark paper.
         const QColor dot = image.pixelColor(sheet + QPoint(19, 19));
         QVERIFY2(dark ? dot.lightness() > paper.lightness() + 6 : dot.lightness() < paper.lightness() - 6,
-            qPrintable(dot.name()));
+                 qPrintable(dot.name()));
         QQuickItem *heading = quick::item(window(), u"whiteboardTitle"_s);
-        QVERIFY(
-            quick::pixelsIn(image, heading->mapRectToScene(heading->boundingRect()).toAlignedRect(), title, 25) > 30);
+        QVERIFY(quick::pixelsIn(image, heading->mapRectToScene(heading->boundingRect()).toAlignedRect(), title, 25)
+                > 30);
     }
 
     // Items draw one after another, 0.32 s apart in their request; a dropped item keeps its slot.
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QList<int> delays;
         for (QQuickItem *view : views)
             delays.append(view->property("startDelay").toInt());
-        QCOMPARE(delays, (QList<int> {0, 640, 960, 1280, 1600}));
+        QCOMPARE(delays, (QList<int>{0, 640, 960, 1280, 1600}));
         QCOMPARE(views.first()->property("drawDuration").toInt(), 700);
         // The first is on its way while the last has not begun.
         QTRY_VERIFY(views.first()->property("progress").toDouble() > 0);
@@ -318,8 +318,8 @@ private Q_SLOTS:
         m_board->clear();
         QTRY_VERIFY(itemViews().isEmpty());
         const QImage image = window()->grabWindow();
-        QCOMPARE(
-            quick::pixelsIn(image, QRect(at(0.2, 0.2) - QPoint(0, 4), at(0.8, 0.2) + QPoint(0, 6)), Theme::blue()), 0);
+        QCOMPARE(quick::pixelsIn(image, QRect(at(0.2, 0.2) - QPoint(0, 4), at(0.8, 0.2) + QPoint(0, 6)), Theme::blue()),
+                 0);
         QVERIFY(m_board->isOpen() && window()->isVisible());
     }
 

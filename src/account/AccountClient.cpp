@@ -3,8 +3,8 @@
 #include "AccountError.h"
 #include "TokenStore.h"
 #include "WebAuthSession.h"
-#include "base/Logging.h"
 #include "app/PelloSettings.h"
+#include "base/Logging.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
@@ -208,10 +208,10 @@ QCoro::Task<> AccountClient::startEmailLogin(QString email)
 QCoro::Task<> AccountClient::verifyEmail(QString email, QString code)
 {
     QPointer<AccountClient> self(this);
-    const QJsonValue answer = co_await request(
-        "POST", QStringLiteral("/api/pello/auth/email/verify"),
-        QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), code},
-                    {QStringLiteral("deviceName"), deviceName()}});
+    const QJsonValue answer = co_await request("POST", QStringLiteral("/api/pello/auth/email/verify"),
+                                               QJsonObject{{QStringLiteral("email"), email},
+                                                           {QStringLiteral("code"), code},
+                                                           {QStringLiteral("deviceName"), deviceName()}});
     if (!self)
         co_return;
     const QJsonValue token = answer.toObject().value(QLatin1StringView("token"));
@@ -508,6 +508,15 @@ void AccountClient::setResults(QList<PelloTaskResult> results)
     Q_EMIT resultsChanged();
 }
 
-QVariantList AccountClient::integrationList() const { return variants(m_integrations); }
-QVariantList AccountClient::taskList() const { return variants(m_tasks); }
-QVariantList AccountClient::resultList() const { return variants(m_results); }
+QVariantList AccountClient::integrationList() const
+{
+    return variants(m_integrations);
+}
+QVariantList AccountClient::taskList() const
+{
+    return variants(m_tasks);
+}
+QVariantList AccountClient::resultList() const
+{
+    return variants(m_results);
+}

@@ -25,7 +25,8 @@ QString AccountError::descriptionOf(Kind kind, int code, const std::optional<QSt
             return QCoreApplication::translate("AccountError", "Keine Verbindung zu Tarvo.");
         return QCoreApplication::translate("AccountError", "Tarvo antwortet gerade nicht (%1).").arg(code);
     case Kind::LimitReached:
-        return QCoreApplication::translate("AccountError", "Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter.");
+        return QCoreApplication::translate(
+            "AccountError", "Dein Kontingent für diesen Monat ist aufgebraucht. Mit Pro geht es weiter.");
     case Kind::NotSignedIn:
         return QCoreApplication::translate("AccountError", "Bitte melde dich zuerst an.");
     case Kind::Cancelled:

@@ -122,8 +122,8 @@ std::optional<PelloTask> PelloTask::fromJson(const QJsonValue &value)
     task.id = *id;
     task.title = textOf(object, QLatin1StringView("title")).value_or(QString());
     task.prompt = textOf(object, QLatin1StringView("prompt")).value_or(QString());
-    task.scheduleText = textOf(object, QLatin1StringView("schedule_text"), QLatin1StringView("scheduleText"))
-                            .value_or(QString());
+    task.scheduleText =
+        textOf(object, QLatin1StringView("schedule_text"), QLatin1StringView("scheduleText")).value_or(QString());
     task.enabled = boolOf(object, QLatin1StringView("enabled"), true);
     task.nextRunAt = textOf(object, QLatin1StringView("next_run_at"), QLatin1StringView("nextRunAt"));
     return task;
@@ -140,7 +140,8 @@ std::optional<PelloTaskResult> PelloTaskResult::fromJson(const QJsonValue &value
     if (std::optional<QString> title = textOf(object, QLatin1StringView("task_title"), QLatin1StringView("taskTitle")))
         result.taskTitle = *title;
     result.text = textOf(object, QLatin1StringView("result_text"), QLatin1StringView("text")).value_or(QString());
-    result.createdAt = textOf(object, QLatin1StringView("created_at"), QLatin1StringView("createdAt")).value_or(QString());
+    result.createdAt =
+        textOf(object, QLatin1StringView("created_at"), QLatin1StringView("createdAt")).value_or(QString());
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QJsonValue>
 #include <QCoreApplication>
+#include <QJsonValue>
 #include <QList>
 #include <QMetaType>
 #include <QString>

@@ -27,7 +27,9 @@ BackendOrigin BackendOrigin::parse(const QString &base, const QString &caFile)
         if (file.open(QIODevice::ReadOnly))
             result.authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
         if (result.authorities.isEmpty()) {
-            result.error = QCoreApplication::translate("BackendOrigin", "PELLO_API_CA nennt keine lesbare PEM-Datei mit Zertifikaten: %1").arg(caFile);
+            result.error = QCoreApplication::translate(
+                               "BackendOrigin", "PELLO_API_CA nennt keine lesbare PEM-Datei mit Zertifikaten: %1")
+                               .arg(caFile);
             result.origin.reset(); // without its authority the chosen backend could not be reached anyway
         }
     }

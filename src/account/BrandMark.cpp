@@ -67,9 +67,17 @@ QList<BrandMark::Piece> BrandMark::gmail(double side)
                   {w, y0 + 0.38 * h},
                   {0.5 * w, y0 + 0.8 * h},
                   {0, y0 + 0.38 * h}}),
-         brandRed, {}, 0},
-        {polygon({{0.78 * w, y0 + 0.12 * h}, {w, y0}, {w, y0 + 0.38 * h}, {0.78 * w, y0 + 0.56 * h}}), brandYellow, {}, 0},
-        {polygon({{0, y0}, {0.22 * w, y0 + 0.12 * h}, {0.22 * w, y0 + 0.56 * h}, {0, y0 + 0.38 * h}}), brandDarkRed, {}, 0},
+         brandRed,
+         {},
+         0},
+        {polygon({{0.78 * w, y0 + 0.12 * h}, {w, y0}, {w, y0 + 0.38 * h}, {0.78 * w, y0 + 0.56 * h}}),
+         brandYellow,
+         {},
+         0},
+        {polygon({{0, y0}, {0.22 * w, y0 + 0.12 * h}, {0.22 * w, y0 + 0.56 * h}, {0, y0 + 0.38 * h}}),
+         brandDarkRed,
+         {},
+         0},
     };
 }
 
@@ -138,10 +146,17 @@ void BrandMark::paint(QPainter *painter)
     const double side = std::min(width(), height());
     QList<Piece> pieces;
     switch (m_kind) {
-    case Kind::Gmail: pieces = gmail(side); break;
-    case Kind::Calendar: pieces = calendar(side); break;
-    case Kind::Google: pieces = google(width(), height()); break;
-    case Kind::None: return;
+    case Kind::Gmail:
+        pieces = gmail(side);
+        break;
+    case Kind::Calendar:
+        pieces = calendar(side);
+        break;
+    case Kind::Google:
+        pieces = google(width(), height());
+        break;
+    case Kind::None:
+        return;
     }
     for (const Piece &piece : std::as_const(pieces)) {
         if (piece.fill.isValid())

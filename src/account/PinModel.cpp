@@ -32,7 +32,8 @@ QString IntegrationPin::stateName(State state)
 
 PinModel::PinModel(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{
+}
 
 void PinModel::show(const QString &provider, IntegrationPin::State state, const QString &label)
 {
@@ -98,8 +99,8 @@ QVariant PinModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PinModel::roleNames() const
 {
-    return {{IdRole, "pinId"}, {ProviderRole, "provider"}, {LabelRole, "label"}, {StateRole, "pinState"},
-        {MarkRole, "mark"}, {MarkColorRole, "markColor"}};
+    return {{IdRole, "pinId"},       {ProviderRole, "provider"}, {LabelRole, "label"},
+            {StateRole, "pinState"}, {MarkRole, "mark"},         {MarkColorRole, "markColor"}};
 }
 
 QString PinStyle::mark(const QString &state)

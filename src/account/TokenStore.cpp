@@ -17,8 +17,8 @@ constexpr std::chrono::seconds jobTimeout{10};
 QCoro::Task<bool> finish(QKeychain::Job *job)
 {
     bool finished = false;
-    const QMetaObject::Connection flag
-        = QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    const QMetaObject::Connection flag =
+        QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
     job->start();
     if (!finished)
         co_await qCoro(job, &QKeychain::Job::finished, jobTimeout);
@@ -61,8 +61,8 @@ QCoro::Task<bool> KeychainTokenStore::setToken(std::optional<QString> token, QSt
     remove->setInsecureFallback(false);
     remove->setKey(server);
     const bool answered = co_await finish(remove.get());
-    const bool removed
-        = answered && (remove->error() == QKeychain::NoError || remove->error() == QKeychain::EntryNotFound);
+    const bool removed =
+        answered && (remove->error() == QKeychain::NoError || remove->error() == QKeychain::EntryNotFound);
     if (answered && !removed)
         qCWarning(lcAccount) << "keyring delete failed:" << remove->errorString();
     if (!token)

@@ -103,8 +103,9 @@ PelloUsage usage(const QJsonObject &packet, qint64 previousTurns)
     u.ttsCharacters = asInteger(asDouble(packet, u"ttsCharacters"_s));
     u.sessionSeconds = asDouble(packet, u"sessionSeconds"_s);
     u.costUsd = asDouble(packet, u"costUsd"_s);
-    u.turns = packet.contains(u"turns"_s) ? asInteger(asDouble(packet, u"turns"_s))
-                                           : (previousTurns < std::numeric_limits<qint64>::max() ? previousTurns + 1 : previousTurns);
+    u.turns = packet.contains(u"turns"_s)
+                  ? asInteger(asDouble(packet, u"turns"_s))
+                  : (previousTurns < std::numeric_limits<qint64>::max() ? previousTurns + 1 : previousTurns);
     u.sttUsd = asDouble(packet, u"sttUsd"_s);
     u.llmUsd = asDouble(packet, u"llmUsd"_s);
     u.ttsUsd = asDouble(packet, u"ttsUsd"_s);

@@ -26,11 +26,14 @@ DevSession DevSession::load(const QString &path)
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(file.read(1024 * 1024), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw UserFacingError(QCoreApplication::translate("DevSession", "Die Entwickler-Sitzung ist kein gültiges JSON: %1").arg(parseError.errorString()));
+        throw UserFacingError(
+            QCoreApplication::translate("DevSession", "Die Entwickler-Sitzung ist kein gültiges JSON: %1")
+                .arg(parseError.errorString()));
     const QJsonObject object = document.object();
     const QJsonValue url = object.value(u"url"_s);
     const QJsonValue token = object.value(u"token"_s);
     if (!document.isObject() || !url.isString() || !token.isString())
-        throw UserFacingError(QCoreApplication::translate("DevSession", "Die Entwickler-Sitzung braucht die Texte \"url\" und \"token\"."));
+        throw UserFacingError(QCoreApplication::translate(
+            "DevSession", "Die Entwickler-Sitzung braucht die Texte \"url\" und \"token\"."));
     return {url.toString(), token.toString()};
 }

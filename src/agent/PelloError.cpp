@@ -15,13 +15,17 @@ QString germanText(const lk::RoomError &error)
     using Kind = lk::RoomError::Kind;
     switch (error.kind()) {
     case Kind::NoInputDevice:
-        return QCoreApplication::translate("PelloError", "Kein Mikrofon gefunden. Schließ eins an und versuch es noch einmal.");
+        return QCoreApplication::translate("PelloError",
+                                           "Kein Mikrofon gefunden. Schließ eins an und versuch es noch einmal.");
     case Kind::ConnectFailed:
-        return QCoreApplication::translate("PelloError", "Pello erreicht den Sprachdienst gerade nicht. Versuch es gleich noch einmal.");
+        return QCoreApplication::translate(
+            "PelloError", "Pello erreicht den Sprachdienst gerade nicht. Versuch es gleich noch einmal.");
     case Kind::TimedOut:
-        return QCoreApplication::translate("PelloError", "Der Sprachdienst antwortet nicht. Versuch es gleich noch einmal.");
+        return QCoreApplication::translate("PelloError",
+                                           "Der Sprachdienst antwortet nicht. Versuch es gleich noch einmal.");
     case Kind::NotConnected:
-        return QCoreApplication::translate("PelloError", "Die Verbindung zu Pello ist abgebrochen. Versuch es noch einmal.");
+        return QCoreApplication::translate("PelloError",
+                                           "Die Verbindung zu Pello ist abgebrochen. Versuch es noch einmal.");
     case Kind::Other:
         break;
     }
@@ -34,9 +38,11 @@ QString germanText(const lk::RoomError &error)
     case 0:
         break;
     default:
-        return QCoreApplication::translate("PelloError", "Pello konnte das gerade nicht erledigen. Versuch es gleich noch einmal.");
+        return QCoreApplication::translate("PelloError",
+                                           "Pello konnte das gerade nicht erledigen. Versuch es gleich noch einmal.");
     }
-    return QCoreApplication::translate("PelloError", "Bei der Verbindung zu Pello ist etwas schiefgegangen. Versuch es gleich noch einmal.");
+    return QCoreApplication::translate(
+        "PelloError", "Bei der Verbindung zu Pello ist etwas schiefgegangen. Versuch es gleich noch einmal.");
 }
 
 } // namespace

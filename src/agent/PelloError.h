@@ -37,8 +37,10 @@ public:
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] static QString descriptionOf(Kind kind)
     {
-        return kind == Kind::NoSession ? QCoreApplication::translate("PelloError", "Pello ist noch nicht mit Tarvo verbunden.")
-                                       : QCoreApplication::translate("PelloError", "Pello antwortet gerade nicht. Versuch es gleich noch einmal.");
+        return kind == Kind::NoSession
+                   ? QCoreApplication::translate("PelloError", "Pello ist noch nicht mit Tarvo verbunden.")
+                   : QCoreApplication::translate("PelloError",
+                                                 "Pello antwortet gerade nicht. Versuch es gleich noch einmal.");
     }
 
 private:

@@ -3,9 +3,9 @@
 #include "DevSession.h"
 #include "LevelMeter.h"
 #include "PelloError.h"
-#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
+#include "base/Logging.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>

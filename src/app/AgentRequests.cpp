@@ -3,11 +3,11 @@
 
 #include "AppDelegate.h"
 
-#include "base/Logging.h"
 #include "RequestTargets.h"
-#include "base/AgentArguments.h"
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
+#include "base/AgentArguments.h"
+#include "base/Logging.h"
 #include "computer/ComputerControl.h"
 #include "conversation/Conversation.h"
 #include "guidance/ScreenOverlayController.h"

@@ -1,6 +1,5 @@
 #include "AppDelegate.h"
 
-#include "base/Logging.h"
 #include "account/AccountClient.h"
 #include "account/IntegrationPinController.h"
 #include "account/TokenStore.h"
@@ -8,6 +7,7 @@
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
 #include "app/RequestTargets.h"
+#include "base/Logging.h"
 #include "computer/ComputerControl.h"
 #include "conversation/ChatArchive.h"
 #include "conversation/Conversation.h"
@@ -23,9 +23,9 @@
 #include "notch/NotchPreview.h"
 #include "notch/NotchWindowController.h"
 #include "onboarding/OnboardingController.h"
+#include "panel/Fonts.h"
 #include "panel/PanelModel.h"
 #include "platform/InputDevices.h"
-#include "panel/Fonts.h"
 #include "tools/DesignSnapshots.h"
 
 #include <QClipboard>
@@ -109,8 +109,8 @@ AppDelegate::AppDelegate(Services services, Options options, QObject *parent)
 Whiteboard &AppDelegate::whiteboard()
 {
     if (!m_whiteboard) {
-        m_ownWhiteboard = std::make_unique<WhiteboardController>(*m_settings, *m_floating, m_options.whiteboard,
-                                                                 m_services.windows);
+        m_ownWhiteboard =
+            std::make_unique<WhiteboardController>(*m_settings, *m_floating, m_options.whiteboard, m_services.windows);
         m_whiteboard = m_ownWhiteboard.get();
     }
     return *m_whiteboard;
@@ -211,9 +211,9 @@ std::optional<int> AppDelegate::runDeveloperRender()
 
 void AppDelegate::createConversation()
 {
-    m_snapshot = std::make_unique<ScreenSnapshot>(*m_services.screens, *m_services.permissions,
-                                                  m_services.windowSystem->ownWindows(),
-                                                  std::move(m_services.screenCapture));
+    m_snapshot =
+        std::make_unique<ScreenSnapshot>(*m_services.screens, *m_services.permissions,
+                                         m_services.windowSystem->ownWindows(), std::move(m_services.screenCapture));
     m_screenshots = std::make_unique<SnapshotScreenshots>(*m_snapshot, *m_services.permissions);
     if (m_services.sounds)
         m_sounds = std::make_unique<SystemSounds>();
@@ -227,9 +227,9 @@ void AppDelegate::createConversation()
     auto voice = std::make_unique<VoiceClient>(m_state, *m_settings, m_services.makeRoom());
     voice->setScreenshots(m_screenshots.get());
     voice->setAccount(m_account.get());
-    m_conversation = std::make_unique<Conversation>(m_state, *m_settings, std::move(voice), *m_services.permissions,
-                                                    *m_sounds, *m_dictation, m_services.historyPath,
-                                                    Conversation::Timing{});
+    m_conversation =
+        std::make_unique<Conversation>(m_state, *m_settings, std::move(voice), *m_services.permissions, *m_sounds,
+                                       *m_dictation, m_services.historyPath, Conversation::Timing{});
     m_conversation->setOverlay(m_overlay.get());
     m_conversation->setComputer(m_computer.get());
 }
@@ -326,8 +326,8 @@ void AppDelegate::subscribeSettingsPush()
 void AppDelegate::subscribeEdgeGlow()
 {
     auto deliver = [this] {
-        const bool active = m_state.phase().kind() == PelloPhase::Kind::Listening && m_settings->edgeGlow()
-                            && m_state.micLive();
+        const bool active =
+            m_state.phase().kind() == PelloPhase::Kind::Listening && m_settings->edgeGlow() && m_state.micLive();
         if (m_glowActive == active)
             return;
         m_glowActive = active;

@@ -9,9 +9,9 @@
 #include "guidance/WhiteboardController.h"
 #include "livekit/Room.h"
 #include "panel/PanelActions.h"
+#include "platform/AppLauncher.h"
 #include "platform/KeyState.h"
 #include "platform/LoginItem.h"
-#include "platform/AppLauncher.h"
 #include "platform/PermissionService.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
@@ -112,7 +112,10 @@ public:
     Q_ENUM(EscapeAction)
 
     explicit AppDelegate(Services services, Options options, QObject *parent = nullptr);
-    explicit AppDelegate(Services services, QObject *parent = nullptr) : AppDelegate(std::move(services), Options{}, parent) {}
+    explicit AppDelegate(Services services, QObject *parent = nullptr)
+        : AppDelegate(std::move(services), Options{}, parent)
+    {
+    }
     ~AppDelegate() override;
 
     // Runs the launch sequence in its fixed order. On Exit, `exitCode` holds the process status.

@@ -24,8 +24,12 @@ void AppDelegate::showOnboarding()
         // Released once the controller has returned from the call that ended it.
         onboarding->deleteLater();
     };
-    OnboardingController::Services services {*m_settings, m_account.get(),
-        m_conversation ? &m_conversation->voice() : nullptr, *m_services.permissions, *m_floating, {}};
+    OnboardingController::Services services{*m_settings,
+                                            m_account.get(),
+                                            m_conversation ? &m_conversation->voice() : nullptr,
+                                            *m_services.permissions,
+                                            *m_floating,
+                                            {}};
     m_onboarding = std::make_unique<OnboardingController>(std::move(services), std::move(finished));
     qCInfo(lcOnboarding) << "showing the onboarding";
     if (m_services.windows)

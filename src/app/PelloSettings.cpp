@@ -79,10 +79,10 @@ PelloSettings::PelloSettings(platform::LoginItem *loginItem, std::unique_ptr<QSe
     m_speakingRate = readDouble(s, u"speakingRate"_s, Default::speakingRate);
     m_edgeGlow = readBool(s, u"edgeGlow"_s, Default::edgeGlow);
     m_glowIntensity = readDouble(s, u"glowIntensity"_s, Default::glowIntensity);
-    m_cursorStyle = CursorStyles::fromRawValue(readString(s, u"cursorStyle"_s, Default::cursorStyle))
-                        .value_or(CursorStyle::Arrow);
-    m_cursorColor = CursorColors::fromRawValue(readString(s, u"cursorColor"_s, Default::cursorColor))
-                        .value_or(CursorColor::Blue);
+    m_cursorStyle =
+        CursorStyles::fromRawValue(readString(s, u"cursorStyle"_s, Default::cursorStyle)).value_or(CursorStyle::Arrow);
+    m_cursorColor =
+        CursorColors::fromRawValue(readString(s, u"cursorColor"_s, Default::cursorColor)).value_or(CursorColor::Blue);
     m_cursorSize = readDouble(s, u"cursorSize"_s, Default::cursorSize);
     m_pointerLabels = readBool(s, u"pointerLabels"_s, Default::pointerLabels);
     m_notchAnimation = readBool(s, u"notchAnimation"_s, Default::notchAnimation);
@@ -127,22 +127,70 @@ void PelloSettings::setVoiceOptions(const QList<VoiceOption> &options)
         m_voiceNames.append(option.name);
 }
 
-void PelloSettings::setVoice(const QString &voice) { write(m_voice, voice, u"voice"_s, voice, &PelloSettings::voiceChanged); }
-void PelloSettings::setLanguage(const QString &language) { write(m_language, language, u"language"_s, language, &PelloSettings::languageChanged); }
-void PelloSettings::setSpeakingRate(double rate) { write(m_speakingRate, rate, u"speakingRate"_s, rate, &PelloSettings::speakingRateChanged); }
-void PelloSettings::setEdgeGlow(bool on) { write(m_edgeGlow, on, u"edgeGlow"_s, on, &PelloSettings::edgeGlowChanged); }
-void PelloSettings::setGlowIntensity(double intensity) { write(m_glowIntensity, intensity, u"glowIntensity"_s, intensity, &PelloSettings::glowIntensityChanged); }
-void PelloSettings::setCursorStyle(CursorStyle style) { write(m_cursorStyle, style, u"cursorStyle"_s, CursorStyles::rawValue(style), &PelloSettings::cursorStyleChanged); }
-void PelloSettings::setCursorColor(CursorColor color) { write(m_cursorColor, color, u"cursorColor"_s, CursorColors::rawValue(color), &PelloSettings::cursorColorChanged); }
-void PelloSettings::setCursorSize(double size) { write(m_cursorSize, size, u"cursorSize"_s, size, &PelloSettings::cursorSizeChanged); }
-void PelloSettings::setPointerLabels(bool on) { write(m_pointerLabels, on, u"pointerLabels"_s, on, &PelloSettings::pointerLabelsChanged); }
-void PelloSettings::setNotchAnimation(bool on) { write(m_notchAnimation, on, u"notchAnimation"_s, on, &PelloSettings::notchAnimationChanged); }
-void PelloSettings::setShowTranscript(bool on) { write(m_showTranscript, on, u"showTranscript"_s, on, &PelloSettings::showTranscriptChanged); }
-void PelloSettings::setWhiteboardDark(bool on) { write(m_whiteboardDark, on, u"whiteboardDark"_s, on, &PelloSettings::whiteboardDarkChanged); }
-void PelloSettings::setReduceMotion(bool on) { write(m_reduceMotion, on, u"reduceMotion"_s, on, &PelloSettings::reduceMotionChanged); }
-void PelloSettings::setPlaySounds(bool on) { write(m_playSounds, on, u"playSounds"_s, on, &PelloSettings::playSoundsChanged); }
-void PelloSettings::setOnboardingDone(bool done) { write(m_onboardingDone, done, u"onboardingDone"_s, done, &PelloSettings::onboardingDoneChanged); }
-void PelloSettings::setServer(const QString &server) { write(m_server, server, u"server"_s, server, &PelloSettings::serverChanged); }
+void PelloSettings::setVoice(const QString &voice)
+{
+    write(m_voice, voice, u"voice"_s, voice, &PelloSettings::voiceChanged);
+}
+void PelloSettings::setLanguage(const QString &language)
+{
+    write(m_language, language, u"language"_s, language, &PelloSettings::languageChanged);
+}
+void PelloSettings::setSpeakingRate(double rate)
+{
+    write(m_speakingRate, rate, u"speakingRate"_s, rate, &PelloSettings::speakingRateChanged);
+}
+void PelloSettings::setEdgeGlow(bool on)
+{
+    write(m_edgeGlow, on, u"edgeGlow"_s, on, &PelloSettings::edgeGlowChanged);
+}
+void PelloSettings::setGlowIntensity(double intensity)
+{
+    write(m_glowIntensity, intensity, u"glowIntensity"_s, intensity, &PelloSettings::glowIntensityChanged);
+}
+void PelloSettings::setCursorStyle(CursorStyle style)
+{
+    write(m_cursorStyle, style, u"cursorStyle"_s, CursorStyles::rawValue(style), &PelloSettings::cursorStyleChanged);
+}
+void PelloSettings::setCursorColor(CursorColor color)
+{
+    write(m_cursorColor, color, u"cursorColor"_s, CursorColors::rawValue(color), &PelloSettings::cursorColorChanged);
+}
+void PelloSettings::setCursorSize(double size)
+{
+    write(m_cursorSize, size, u"cursorSize"_s, size, &PelloSettings::cursorSizeChanged);
+}
+void PelloSettings::setPointerLabels(bool on)
+{
+    write(m_pointerLabels, on, u"pointerLabels"_s, on, &PelloSettings::pointerLabelsChanged);
+}
+void PelloSettings::setNotchAnimation(bool on)
+{
+    write(m_notchAnimation, on, u"notchAnimation"_s, on, &PelloSettings::notchAnimationChanged);
+}
+void PelloSettings::setShowTranscript(bool on)
+{
+    write(m_showTranscript, on, u"showTranscript"_s, on, &PelloSettings::showTranscriptChanged);
+}
+void PelloSettings::setWhiteboardDark(bool on)
+{
+    write(m_whiteboardDark, on, u"whiteboardDark"_s, on, &PelloSettings::whiteboardDarkChanged);
+}
+void PelloSettings::setReduceMotion(bool on)
+{
+    write(m_reduceMotion, on, u"reduceMotion"_s, on, &PelloSettings::reduceMotionChanged);
+}
+void PelloSettings::setPlaySounds(bool on)
+{
+    write(m_playSounds, on, u"playSounds"_s, on, &PelloSettings::playSoundsChanged);
+}
+void PelloSettings::setOnboardingDone(bool done)
+{
+    write(m_onboardingDone, done, u"onboardingDone"_s, done, &PelloSettings::onboardingDoneChanged);
+}
+void PelloSettings::setServer(const QString &server)
+{
+    write(m_server, server, u"server"_s, server, &PelloSettings::serverChanged);
+}
 
 void PelloSettings::setKeepHistory(bool on)
 {

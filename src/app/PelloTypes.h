@@ -19,7 +19,10 @@ public:
     Q_ENUM(Kind)
 
     PelloPhase() = default;
-    PelloPhase(Kind kind) : m_kind(kind) {} // NOLINT(google-explicit-constructor): reads like an enum case
+    PelloPhase(Kind kind)
+        : m_kind(kind)
+    {
+    } // NOLINT(google-explicit-constructor): reads like an enum case
     [[nodiscard]] static PelloPhase failed(QString message);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
@@ -47,7 +50,10 @@ public:
     Q_ENUM(Kind)
 
     PelloConnection() = default;
-    PelloConnection(Kind kind) : m_kind(kind) {} // NOLINT(google-explicit-constructor)
+    PelloConnection(Kind kind)
+        : m_kind(kind)
+    {
+    } // NOLINT(google-explicit-constructor)
     [[nodiscard]] static PelloConnection failed(QString message);
 
     [[nodiscard]] Kind kind() const { return m_kind; }

@@ -13,9 +13,9 @@ public:
     enum class Page { Account, Voice, Talking, Interface, Integrations, Tasks, Permissions, Privacy, About };
     Q_ENUM(Page)
 
-    static constexpr Page allCases[] = {Page::Account, Page::Voice, Page::Talking, Page::Interface,
-                                        Page::Integrations, Page::Tasks, Page::Permissions, Page::Privacy,
-                                        Page::About};
+    static constexpr Page allCases[] = {Page::Account,     Page::Voice,        Page::Talking,
+                                        Page::Interface,   Page::Integrations, Page::Tasks,
+                                        Page::Permissions, Page::Privacy,      Page::About};
 
     [[nodiscard]] static QString rawValue(Page page);
     [[nodiscard]] static std::optional<Page> fromRawValue(const QString &raw);

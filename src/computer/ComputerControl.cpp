@@ -76,11 +76,16 @@ void ComputerControl::setStopped(bool stopped)
 QString ComputerControl::reason(Failure failure)
 {
     switch (failure) {
-    case Failure::stopped: return u"stopped"_s;
-    case Failure::accessibilityMissing: return u"accessibility_missing"_s;
-    case Failure::invalidArguments: return u"invalid_arguments"_s;
-    case Failure::appNotFound: return u"app_not_found"_s;
-    case Failure::failed: break;
+    case Failure::stopped:
+        return u"stopped"_s;
+    case Failure::accessibilityMissing:
+        return u"accessibility_missing"_s;
+    case Failure::invalidArguments:
+        return u"invalid_arguments"_s;
+    case Failure::appNotFound:
+        return u"app_not_found"_s;
+    case Failure::failed:
+        break;
     }
     return u"failed"_s;
 }
@@ -178,7 +183,7 @@ QCoro::Task<ComputerControl::Result> ComputerControl::click(QJsonObject argument
     if (!x || !y)
         co_return Failure::invalidArguments;
     const auto button = text(arguments, u"button"_s) == u"right"_s ? platform::SyntheticInput::Button::right
-                                                                    : platform::SyntheticInput::Button::left;
+                                                                   : platform::SyntheticInput::Button::left;
     const int count = int(bounded(number(arguments, u"count"_s).value_or(1.0), 1, 3));
     m_overlay.ensureVisible();
     const QPointF p = localPoint(*x, *y);
@@ -318,9 +323,12 @@ QCoro::Task<ComputerControl::Result> ComputerControl::openApp(QJsonObject argume
     if (!name || name->isEmpty())
         co_return Failure::invalidArguments;
     switch (m_launcher->openApp(*name)) {
-    case platform::AppLauncher::Result::launched: break;
-    case platform::AppLauncher::Result::notFound: co_return Failure::appNotFound;
-    case platform::AppLauncher::Result::failed: co_return Failure::failed;
+    case platform::AppLauncher::Result::launched:
+        break;
+    case platform::AppLauncher::Result::notFound:
+        co_return Failure::appNotFound;
+    case platform::AppLauncher::Result::failed:
+        co_return Failure::failed;
     }
     co_await sleep(m_timing.appSettle);
     co_return std::nullopt;
@@ -347,9 +355,12 @@ QCoro::Task<ComputerControl::Result> ComputerControl::openUrl(QJsonObject argume
         app = u"Safari"_s;
     if (app) {
         switch (m_launcher->openUrlWith(*app, url)) {
-        case platform::AppLauncher::Result::launched: break;
-        case platform::AppLauncher::Result::notFound: co_return Failure::appNotFound;
-        case platform::AppLauncher::Result::failed: co_return Failure::failed;
+        case platform::AppLauncher::Result::launched:
+            break;
+        case platform::AppLauncher::Result::notFound:
+            co_return Failure::appNotFound;
+        case platform::AppLauncher::Result::failed:
+            co_return Failure::failed;
         }
     } else {
         m_launcher->openUrl(url);

@@ -88,8 +88,8 @@ ScreenSnapshot::~ScreenSnapshot()
     m_worker.waitForDone();
 }
 
-QCoro::Task<std::optional<ScreenSnapshot::Image>> ScreenSnapshot::capture(int maxWidth, std::optional<QRect> screenFrame,
-                                                                         Strokes ink)
+QCoro::Task<std::optional<ScreenSnapshot::Image>> ScreenSnapshot::capture(int maxWidth,
+                                                                          std::optional<QRect> screenFrame, Strokes ink)
 {
     if (!m_capture || !m_permissions.isGranted(Permission::Screen))
         co_return std::nullopt;
@@ -161,8 +161,8 @@ QByteArray ScreenSnapshot::encodeJpeg(const QImage &image, int quality)
         return {};
     // Qt's 32-bit pixels are one native-endian word: B, G, R, X in memory on little-endian machines.
     const QImage pixels = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-        ? image
-        : image.convertToFormat(QImage::Format_RGB32);
+                              ? image
+                              : image.convertToFormat(QImage::Format_RGB32);
     const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
     tjhandle encoder = tjInitCompress();
     if (!encoder)

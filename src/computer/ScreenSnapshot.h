@@ -43,8 +43,9 @@ public:
         QRect screenFrame;
     };
 
-    ScreenSnapshot(platform::Screens &screens, platform::PermissionService &permissions, const platform::OwnWindows &ownWindows,
-                   std::unique_ptr<platform::ScreenCapture> capture, QObject *parent = nullptr);
+    ScreenSnapshot(platform::Screens &screens, platform::PermissionService &permissions,
+                   const platform::OwnWindows &ownWindows, std::unique_ptr<platform::ScreenCapture> capture,
+                   QObject *parent = nullptr);
     ~ScreenSnapshot() override;
 
     // The screen whose frame equals `screenFrame`, else the one under the mouse when no frame is given, else

@@ -2,9 +2,9 @@
 
 #include "ChatArchive.h"
 #include "agent/PelloError.h"
-#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
+#include "base/Logging.h"
 #include "platform/PermissionService.h"
 
 using namespace Qt::StringLiterals;

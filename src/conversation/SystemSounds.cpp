@@ -28,8 +28,16 @@ QByteArray wav(double seconds, const std::function<double(double)> &signal)
         qToLittleEndian<qint16>(qint16(std::lround(value * 32767)), pcm.data() + 2 * i);
     }
     QByteArray out;
-    auto u32 = [&out](quint32 v) { char b[4]; qToLittleEndian(v, b); out.append(b, 4); };
-    auto u16 = [&out](quint16 v) { char b[2]; qToLittleEndian(v, b); out.append(b, 2); };
+    auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
     out.append("RIFF");
     u32(quint32(36 + pcm.size()));
     out.append("WAVEfmt ");
@@ -52,7 +60,8 @@ QByteArray SystemSounds::tink()
     // A bright, short bell: two partials with a fast decay.
     return wav(0.12, [](double t) {
         const double decay = std::exp(-t * 38.0);
-        return decay * (0.7 * std::sin(2 * std::numbers::pi * 2100 * t) + 0.25 * std::sin(2 * std::numbers::pi * 4200 * t));
+        return decay
+               * (0.7 * std::sin(2 * std::numbers::pi * 2100 * t) + 0.25 * std::sin(2 * std::numbers::pi * 4200 * t));
     });
 }
 

@@ -18,7 +18,7 @@ class TextInserter
 {
 public:
     enum class Result {
-        pasted,        // pasted into the focused application
+        pasted, // pasted into the focused application
         clipboardOnly, // only put on the clipboard
     };
 

@@ -49,7 +49,8 @@ QPolygonF trimmed(const QPainterPath &path, double fraction)
 
 } // namespace HalfFrame
 
-EdgeGlowStrokes::EdgeGlowStrokes(QQuickItem *parent) : QQuickPaintedItem(parent)
+EdgeGlowStrokes::EdgeGlowStrokes(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }

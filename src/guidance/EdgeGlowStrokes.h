@@ -3,10 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
-#include <QVariantList>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // One half of the screen frame, from the top centre down one side to the bottom centre, so that

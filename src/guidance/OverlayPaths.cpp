@@ -152,8 +152,14 @@ QList<QPointF> cursorArrow(QSizeF size)
 {
     const double w = size.width();
     const double h = size.height();
-    return {{0, 0}, {0, 0.8 * h}, {0.27 * w, 0.6 * h}, {0.46 * w, 0.98 * h}, {0.62 * w, 0.91 * h}, {0.44 * w, 0.55 * h},
-            {0.8 * w, 0.55 * h}, {0, 0}};
+    return {{0, 0},
+            {0, 0.8 * h},
+            {0.27 * w, 0.6 * h},
+            {0.46 * w, 0.98 * h},
+            {0.62 * w, 0.91 * h},
+            {0.44 * w, 0.55 * h},
+            {0.8 * w, 0.55 * h},
+            {0, 0}};
 }
 
 QRectF bounds(const QList<Polyline> &lines)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointF>
-#include <QColor>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>

@@ -20,8 +20,7 @@ inline constexpr YAxis windowSystem = YAxis::Down;
 [[nodiscard]] QPointF globalToLocal(QPointF global, const QRectF &frame, YAxis axis = windowSystem);
 // Overlay-local to the point where synthetic mouse events go. `primaryHeight` is the height of the first
 // screen (only a y-up system needs it).
-[[nodiscard]] QPointF localToEvent(QPointF local, const QRectF &frame, double primaryHeight,
-                                   YAxis axis = windowSystem);
+[[nodiscard]] QPointF localToEvent(QPointF local, const QRectF &frame, double primaryHeight, YAxis axis = windowSystem);
 // Overlay-local to fractions of the screen, origin top-left, for the ink handed to the agent. A screen
 // without area gives 0.
 [[nodiscard]] QPointF localToInk(QPointF local, const QRectF &frame);

@@ -10,8 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-WhiteboardController::WhiteboardController(
-    PelloSettings &settings, FloatingWindows &windows, Timing timing, bool window, QObject *parent)
+WhiteboardController::WhiteboardController(PelloSettings &settings, FloatingWindows &windows, Timing timing,
+                                           bool window, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_windows(windows)
@@ -53,8 +53,8 @@ void WhiteboardController::createWindow()
 {
     FloatingWindows::Window window;
     window.source = QUrl(u"qrc:/qt/qml/Pello/guidance/qml/WhiteboardView.qml"_s);
-    window.properties
-        = {{u"whiteboard"_s, QVariant::fromValue(m_model)}, {u"settings"_s, QVariant::fromValue(&m_settings)}};
+    window.properties = {{u"whiteboard"_s, QVariant::fromValue(m_model)},
+                         {u"settings"_s, QVariant::fromValue(&m_settings)}};
     window.title = u"Pello Whiteboard"_s;
     window.level = platform::WindowSystem::whiteboardLevel;
     // Clicks on the board reach it (its close button); the keyboard never goes to it.

@@ -23,9 +23,9 @@ class WindowSystem;
 struct WhiteboardTiming
 {
     // After a close, the window leaves the screen this much later unless the board was opened again.
-    std::chrono::milliseconds closeOrderOut {500};
+    std::chrono::milliseconds closeOrderOut{500};
     // A clear fades the items out over this long before their rows go.
-    std::chrono::milliseconds clearFade {200};
+    std::chrono::milliseconds clearFade{200};
 };
 
 // The whiteboard: a sheet of paper in a window of its own, centred on the notch screen, on which the
@@ -38,10 +38,10 @@ public:
     using Timing = WhiteboardTiming;
 
     // Room around the board inside its window for the board's shadow and the start of its slide.
-    static constexpr QMargins windowMargins {48, 30, 48, 70};
+    static constexpr QMargins windowMargins{48, 30, 48, 70};
 
     WhiteboardController(PelloSettings &settings, FloatingWindows &windows, Timing timing = {}, bool window = true,
-        QObject *parent = nullptr);
+                         QObject *parent = nullptr);
     ~WhiteboardController() override;
 
     // The board on a screen: 72 % of the visible frame's width (at most 1040) by 76 % of its height (at most

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 WhiteboardModel::WhiteboardModel(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{
+}
 
 QString WhiteboardModel::displayTitle() const
 {
@@ -171,9 +172,9 @@ QVariant WhiteboardModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> WhiteboardModel::roleNames() const
 {
-    return {{IdRole, "itemId"}, {KindRole, "kind"}, {ColorRole, "color"}, {DefaultColorRole, "defaultColor"},
-        {DelayRole, "delay"}, {LeavingRole, "leaving"}, {TextRole, "text"}, {SizeRole, "textSize"},
-        {OriginRole, "origin"}};
+    return {{IdRole, "itemId"},    {KindRole, "kind"},       {ColorRole, "color"}, {DefaultColorRole, "defaultColor"},
+            {DelayRole, "delay"},  {LeavingRole, "leaving"}, {TextRole, "text"},   {SizeRole, "textSize"},
+            {OriginRole, "origin"}};
 }
 
 QColor WhiteboardStyle::paper(bool dark)

@@ -102,6 +102,6 @@ public:
     Q_INVOKABLE [[nodiscard]] static QColor border(bool dark);
     Q_INVOKABLE [[nodiscard]] static QColor gridDot(bool dark);
     // What an item is drawn in: its colour, except that text of no named colour takes the board's ink.
-    Q_INVOKABLE [[nodiscard]] static QColor itemColor(
-        const QColor &color, bool defaultColor, const QString &kind, bool dark);
+    Q_INVOKABLE [[nodiscard]] static QColor itemColor(const QColor &color, bool defaultColor, const QString &kind,
+                                                      bool dark);
 };

@@ -43,7 +43,7 @@ std::pair<QPointF, QPointF> arrowHead(QPointF a, QPointF b)
 
 QList<Polyline> line(QPointF a, QPointF b, bool arrow)
 {
-    Polyline curve {a};
+    Polyline curve{a};
     appendQuad(curve, a, lineControl(a, b), b, 32);
     if (!arrow)
         return {curve};
@@ -54,8 +54,11 @@ QList<Polyline> line(QPointF a, QPointF b, bool arrow)
 Polyline rect(const QRectF &rect)
 {
     const QRectF r = rect.normalized();
-    return {{r.left() + 2.5, r.top()}, {r.right(), r.top() + 2.5}, {r.right() - 2.5, r.bottom()},
-        {r.left(), r.bottom() - 2.5}, {r.left() + 3.75, r.top() - 2.5}};
+    return {{r.left() + 2.5, r.top()},
+            {r.right(), r.top() + 2.5},
+            {r.right() - 2.5, r.bottom()},
+            {r.left(), r.bottom() - 2.5},
+            {r.left() + 3.75, r.top() - 2.5}};
 }
 
 Polyline ellipse(const QRectF &rect)
@@ -77,7 +80,7 @@ Polyline path(const QList<QPointF> &points)
 {
     if (points.isEmpty())
         return {};
-    Polyline out {points.first()};
+    Polyline out{points.first()};
     QPointF at = points.first();
     for (qsizetype i = 1; i < points.size(); ++i) {
         const QPointF mid = (points[i - 1] + points[i]) / 2;

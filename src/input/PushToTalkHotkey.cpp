@@ -14,9 +14,9 @@ using namespace platform;
 // Keys that may be down without counting as other input: the gesture's own modifiers, the other modifiers
 // (their presence is judged by the flags), and Escape.
 constexpr std::array<quint16, 11> ignoredKeys = {
-    keycode::control, keycode::rightControl, keycode::option,   keycode::rightOption,
-    keycode::command, keycode::rightCommand, keycode::shift,    keycode::rightShift,
-    keycode::capsLock, keycode::function,    keycode::escape,
+    keycode::control,  keycode::rightControl, keycode::option, keycode::rightOption,
+    keycode::command,  keycode::rightCommand, keycode::shift,  keycode::rightShift,
+    keycode::capsLock, keycode::function,     keycode::escape,
 };
 
 template<typename Callback, typename... Args>

@@ -31,9 +31,9 @@ MicrophoneCapture::MicrophoneCapture(std::function<void(std::span<const qint16>)
         throw RoomError(RoomError::Kind::NoInputDevice, QStringLiteral("no audio input device"));
     const QAudioFormat format = pcm16(sampleRate, 1);
     if (!device.isFormatSupported(format))
-        throw RoomError(RoomError::Kind::NoInputDevice,
-                        QStringLiteral("audio input device %1 does not support 48 kHz mono 16-bit")
-                            .arg(device.description()));
+        throw RoomError(
+            RoomError::Kind::NoInputDevice,
+            QStringLiteral("audio input device %1 does not support 48 kHz mono 16-bit").arg(device.description()));
     m_source = std::make_unique<QAudioSource>(device, format);
     // Small reads keep the latency near one frame.
     m_source->setBufferSize(samplesPerFrame * 2 * 4);

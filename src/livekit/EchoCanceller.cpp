@@ -68,8 +68,8 @@ void EchoCanceller::process(std::span<qint16> frame, bool reverse)
         fill(request.mutable_apm_process_stream());
     try {
         const proto::FfiResponse response = m_ffi->request(request);
-        const std::string &error = reverse ? response.apm_process_reverse_stream().error()
-                                           : response.apm_process_stream().error();
+        const std::string &error =
+            reverse ? response.apm_process_reverse_stream().error() : response.apm_process_stream().error();
         if (!error.empty())
             qCDebug(lcLiveKit) << "audio processing:" << QString::fromStdString(error);
     } catch (const RoomError &error) {

@@ -118,8 +118,8 @@ proto::FfiResponse FfiClient::request(const proto::FfiRequest &request)
     request.SerializePartialToString(&bytes);
     const uint8_t *data = nullptr;
     size_t len = 0;
-    const uint64_t handle = livekit_ffi_request(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &data,
-                                                &len);
+    const uint64_t handle =
+        livekit_ffi_request(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &data, &len);
     if (handle == 0 || !data) {
         throw RoomError(QStringLiteral("LiveKit rejected the %1 request")
                             .arg(QString::fromStdString(

@@ -164,8 +164,8 @@ QCoro::Task<> unpublishStale(std::shared_ptr<FfiClient> ffi, quint64 local, QStr
 }
 
 // Runs the handler for one incoming call and sends its answer.
-QCoro::Task<> answerInvocation(std::shared_ptr<FfiClient> ffi, quint64 local, quint64 invocationId,
-                               RpcHandler handler, RpcInvocation invocation)
+QCoro::Task<> answerInvocation(std::shared_ptr<FfiClient> ffi, quint64 local, quint64 invocationId, RpcHandler handler,
+                               RpcInvocation invocation)
 {
     proto::FfiRequest request;
     auto *response = request.mutable_rpc_method_invocation_response();
@@ -583,8 +583,8 @@ void LiveKitRoom::onRoomEvent(proto::FfiEvent &event)
         break;
     case proto::RoomEvent::kDisconnected:
     case proto::RoomEvent::kEos: {
-        const QString reason = room.has_disconnected() ? reasonText(room.disconnected().reason())
-                                                       : QStringLiteral("connection closed");
+        const QString reason =
+            room.has_disconnected() ? reasonText(room.disconnected().reason()) : QStringLiteral("connection closed");
         ++m_attempt;
         const Session session = detachSession(reason, true);
         FfiClient::dropHandle(session.local);
@@ -874,8 +874,8 @@ QCoro::Task<QString> LiveKitRoom::performRpc(QString destinationIdentity, QStrin
     rpc->set_max_round_trip_latency_ms(uint32_t(maxRoundTripLatency.count()));
     const quint64 id = ffi->request(request).perform_rpc().async_id();
     // The library ends the call itself after the response timeout; this only guards against it never doing so.
-    const proto::FfiEvent event
-        = co_await ffi->callback(id, responseTimeout + maxRoundTripLatency + m_timeouts.request);
+    const proto::FfiEvent event =
+        co_await ffi->callback(id, responseTimeout + maxRoundTripLatency + m_timeouts.request);
     const auto &answer = event.perform_rpc();
     if (answer.has_error())
         throw RoomError(QString::fromStdString(answer.error().message()), int(answer.error().code()));

@@ -19,7 +19,10 @@ public:
         friend bool operator==(const Radii &, const Radii &) = default;
     };
 
-    explicit NotchLayout(QSizeF notch) : m_notch(notch) {}
+    explicit NotchLayout(QSizeF notch)
+        : m_notch(notch)
+    {
+    }
 
     [[nodiscard]] QSizeF notch() const { return m_notch; }
 

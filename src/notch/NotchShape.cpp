@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-NotchShape::NotchShape(QQuickItem *parent) : QQuickPaintedItem(parent)
+NotchShape::NotchShape(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }

@@ -25,13 +25,13 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
     , m_clicks(m_system.watchPointer(platform::PointerWatch::Kind::Clicks))
 {
     // The panel's model travels as a plain object: the notch does not depend on the panel's types.
-    m_window = windows.create({.source = QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s),
-                               .properties = {{u"model"_s, QVariant::fromValue(m_model)},
-                                              {u"panel"_s, QVariant::fromValue(panel)}},
-                               .title = u"Pello"_s,
-                               .level = platform::WindowSystem::notchLevel,
-                               .input = FloatingWindows::Input::Shaped,
-                               .geometry = m_windowFrame.toAlignedRect()});
+    m_window = windows.create(
+        {.source = QUrl(u"qrc:/qt/qml/Pello/notch/qml/NotchView.qml"_s),
+         .properties = {{u"model"_s, QVariant::fromValue(m_model)}, {u"panel"_s, QVariant::fromValue(panel)}},
+         .title = u"Pello"_s,
+         .level = platform::WindowSystem::notchLevel,
+         .input = FloatingWindows::Input::Shaped,
+         .geometry = m_windowFrame.toAlignedRect()});
     m_window->installEventFilter(this);
 
     connect(m_model, &NotchViewModel::formChanged, this, &NotchWindowController::applyInputRegion);
@@ -43,7 +43,12 @@ NotchWindowController::NotchWindowController(PelloState &state, PelloSettings &s
         m_panelOpen = open;
         QPointer<NotchWindowController> self(this);
         QMetaObject::invokeMethod(
-            this, [self, open] { if (self) self->panelChanged(open); }, Qt::QueuedConnection);
+            this,
+            [self, open] {
+                if (self)
+                    self->panelChanged(open);
+            },
+            Qt::QueuedConnection);
     });
     m_panelOpen = m_state.panel().has_value();
     connect(m_clicks.get(), &platform::PointerWatch::happened, this, &NotchWindowController::clickedSomewhere);
@@ -67,8 +72,8 @@ QRectF NotchWindowController::visibleRect() const
 void NotchWindowController::updateHover()
 {
     // The open context menu belongs to the notch: moving onto it must not shrink the form away from it.
-    const bool inside = m_model->menuOpen()
-                        || NotchGeometry::hoverRect(visibleRect()).contains(m_screens.mouseLocation());
+    const bool inside =
+        m_model->menuOpen() || NotchGeometry::hoverRect(visibleRect()).contains(m_screens.mouseLocation());
     m_state.setHovering(inside);
     applyInputRegion();
 }

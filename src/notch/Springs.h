@@ -12,7 +12,7 @@ inline constexpr double stepSeconds = 0.016;
 
 struct Parameters
 {
-    double spring = 0;  // SpringAnimation.spring
+    double spring = 0; // SpringAnimation.spring
     double damping = 0; // SpringAnimation.damping (Qt caps it at 1)
 };
 

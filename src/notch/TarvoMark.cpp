@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-TarvoMark::TarvoMark(QQuickItem *parent) : QQuickPaintedItem(parent)
+TarvoMark::TarvoMark(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }

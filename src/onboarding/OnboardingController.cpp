@@ -3,9 +3,9 @@
 #include "agent/DevSession.h"
 #include "agent/PelloError.h"
 #include "agent/VoiceClient.h"
-#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/QmlModule.h"
+#include "base/Logging.h"
 #include "notch/FloatingWindows.h"
 #include "platform/WindowSystem.h"
 
@@ -27,14 +27,15 @@ bool developerSessionLoads()
 }
 
 // The window of the card: transparent around it, so the card's rounded corners and shadow show.
-std::unique_ptr<QQuickView> makeWindow(
-    FloatingWindows &windows, const QRectF &content, OnboardingModel *model, PelloSettings &settings)
+std::unique_ptr<QQuickView> makeWindow(FloatingWindows &windows, const QRectF &content, OnboardingModel *model,
+                                       PelloSettings &settings)
 {
     const double margin = OnboardingController::shadowMargin;
     FloatingWindows::Window window;
     window.source = QUrl(u"qrc:/qt/qml/Pello/onboarding/qml/OnboardingView.qml"_s);
-    window.properties = {{u"model"_s, QVariant::fromValue(model)}, {u"settings"_s, QVariant::fromValue(&settings)},
-        {u"margin"_s, margin}};
+    window.properties = {{u"model"_s, QVariant::fromValue(model)},
+                         {u"settings"_s, QVariant::fromValue(&settings)},
+                         {u"margin"_s, margin}};
     window.title = QCoreApplication::translate("Onboarding", "Willkommen bei Pello");
     window.level = OnboardingController::windowLevel;
     window.input = FloatingWindows::Input::Focusable;
@@ -43,8 +44,8 @@ std::unique_ptr<QQuickView> makeWindow(
 }
 } // namespace
 
-OnboardingController::OnboardingController(
-    Services services, std::function<void()> finished, Timing timing, QObject *parent)
+OnboardingController::OnboardingController(Services services, std::function<void()> finished, Timing timing,
+                                           QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_finished(std::move(finished))
@@ -77,7 +78,7 @@ QRectF OnboardingController::contentRect(const QRect &visibleFrame)
     const QRectF frame(visibleFrame);
     const QPointF centre = frame.center();
     return {centre.x() - contentSize.width() / 2, centre.y() - contentSize.height() / 2 - 30, contentSize.width(),
-        contentSize.height()};
+            contentSize.height()};
 }
 
 void OnboardingController::show()

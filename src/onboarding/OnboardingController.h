@@ -21,8 +21,8 @@ class VoiceClient;
 // How long the onboarding window fades and how often it reads grants again.
 struct OnboardingTiming
 {
-    std::chrono::milliseconds fadeIn {350};
-    std::chrono::milliseconds fadeOut {250};
+    std::chrono::milliseconds fadeIn{350};
+    std::chrono::milliseconds fadeOut{250};
     std::chrono::milliseconds refresh = OnboardingModel::defaultRefreshInterval;
 };
 
@@ -48,14 +48,14 @@ public:
         OnboardingModel::SessionCheck developerSession;
     };
 
-    static constexpr QSizeF contentSize {820, 560};
+    static constexpr QSizeF contentSize{820, 560};
     // Room around the card for its shadow; the pointer passes through there.
     static constexpr double shadowMargin = 56;
     // Floating: above ordinary windows, below the notch, the overlay and the glow.
     static constexpr int windowLevel = 3;
 
-    OnboardingController(
-        Services services, std::function<void()> finished, Timing timing = {}, QObject *parent = nullptr);
+    OnboardingController(Services services, std::function<void()> finished, Timing timing = {},
+                         QObject *parent = nullptr);
     ~OnboardingController() override;
 
     // Builds the window and fades it in, taking the keyboard.

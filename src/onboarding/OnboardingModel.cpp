@@ -8,8 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
-OnboardingModel::OnboardingModel(
-    AccountClient *account, platform::PermissionService &permissions, SessionCheck developerSession, QObject *parent)
+OnboardingModel::OnboardingModel(AccountClient *account, platform::PermissionService &permissions,
+                                 SessionCheck developerSession, QObject *parent)
     : QObject(parent)
     , m_account(account)
     , m_permissions(permissions)
@@ -43,11 +43,11 @@ QVariantList OnboardingModel::dots() const
 {
     QVariantList dots;
     for (const Step step : allSteps) {
-        dots.append(QVariantMap {{u"wide"_s, step == m_step}, {u"blue"_s, step == m_step},
-            {u"alpha"_s,
-                step < m_step       ? 0.40
-                    : step > m_step ? 0.14
-                                    : 1.0}});
+        dots.append(QVariantMap{{u"wide"_s, step == m_step},
+                                {u"blue"_s, step == m_step},
+                                {u"alpha"_s, step < m_step   ? 0.40
+                                             : step > m_step ? 0.14
+                                                             : 1.0}});
     }
     return dots;
 }
@@ -121,13 +121,13 @@ QString OnboardingModel::whyMissing(Permission permission)
 {
     switch (permission) {
     case Permission::Microphone:
-        return QCoreApplication::translate(
-            "Onboarding", "Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier.");
+        return QCoreApplication::translate("Onboarding",
+                                           "Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier.");
     case Permission::Screen:
         return QCoreApplication::translate("Onboarding", "Der Bildschirm lässt sich gerade nicht aufnehmen.");
     case Permission::Accessibility:
-        return QCoreApplication::translate(
-            "Onboarding", "Dem X-Server fehlt XTest, ohne das Pello nichts für dich anklicken kann.");
+        return QCoreApplication::translate("Onboarding",
+                                           "Dem X-Server fehlt XTest, ohne das Pello nichts für dich anklicken kann.");
     }
     return {};
 }
@@ -142,9 +142,12 @@ QVariantList OnboardingModel::permissions() const
     QVariantList lines;
     for (const Permission permission : Permissions::allCases) {
         const Grant grant = m_grants.value(int(permission));
-        lines.append(QVariantMap {{u"permission"_s, Permissions::rawValue(permission)}, {u"title"_s, title(permission)},
+        lines.append(QVariantMap{
+            {u"permission"_s, Permissions::rawValue(permission)},
+            {u"title"_s, title(permission)},
             {u"detail"_s, grant.granted || grant.requestable ? purpose(permission) : whyMissing(permission)},
-            {u"granted"_s, grant.granted}, {u"requestable"_s, grant.requestable}});
+            {u"granted"_s, grant.granted},
+            {u"requestable"_s, grant.requestable}});
     }
     return lines;
 }
@@ -218,8 +221,8 @@ void OnboardingModel::refresh()
     for (const Permission permission : Permissions::allCases) {
         const Status status = m_permissions.status(permission);
         const bool granted = status == Status::Authorized;
-        const bool requestable
-            = !granted && (status == Status::NotDetermined || m_permissions.canOpenSystemSettings(permission));
+        const bool requestable =
+            !granted && (status == Status::NotDetermined || m_permissions.canOpenSystemSettings(permission));
         grants.append({granted, requestable});
     }
     if (grants != m_grants) {

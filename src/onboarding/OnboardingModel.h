@@ -43,13 +43,13 @@ public:
     enum class Step { Hello, Account, Permissions, Keys, Tour };
     Q_ENUM(Step)
     static constexpr Step allSteps[] = {Step::Hello, Step::Account, Step::Permissions, Step::Keys, Step::Tour};
-    static constexpr std::chrono::milliseconds defaultRefreshInterval {1000};
+    static constexpr std::chrono::milliseconds defaultRefreshInterval{1000};
 
     // Whether room credentials for development can be read (a developer session stands in for an account).
     using SessionCheck = std::function<bool()>;
 
     OnboardingModel(AccountClient *account, platform::PermissionService &permissions, SessionCheck developerSession,
-        QObject *parent = nullptr);
+                    QObject *parent = nullptr);
 
     [[nodiscard]] Step step() const { return m_step; }
     [[nodiscard]] int stepIndex() const { return int(m_step); }

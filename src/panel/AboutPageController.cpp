@@ -19,8 +19,8 @@ void AboutPageController::setPanel(PanelModel *panel)
     }
     m_panel = panel;
     if (m_panel) {
-        connect(
-            m_panel->settings(), &PelloSettings::launchErrorChanged, this, &AboutPageController::launchDetailChanged);
+        connect(m_panel->settings(), &PelloSettings::launchErrorChanged, this,
+                &AboutPageController::launchDetailChanged);
         connect(m_panel->settings(), &PelloSettings::serverChanged, this, &AboutPageController::serverDetailChanged);
         connect(m_panel->state(), &PelloState::usageChanged, this, &AboutPageController::usageChanged);
     }
@@ -47,21 +47,18 @@ QString AboutPageController::serverDetail() const
 
 QString AboutPageController::costPerMinute() const
 {
-    return PreferenceFormat::costPerMinute(m_panel ? m_panel->state()->usage() : PelloUsage {});
+    return PreferenceFormat::costPerMinute(m_panel ? m_panel->state()->usage() : PelloUsage{});
 }
 
 QVariantList AboutPageController::costCells() const
 {
-    const PelloUsage usage = m_panel ? m_panel->state()->usage() : PelloUsage {};
+    const PelloUsage usage = m_panel ? m_panel->state()->usage() : PelloUsage{};
     const std::pair<QString, double> cells[] = {
-        {u"STT"_s, usage.sttUsd},
-        {u"LLM"_s, usage.llmUsd},
-        {tr("Stimme"), usage.ttsUsd},
-        {u"LiveKit"_s, usage.liveKitUsd},
-        {tr("Gesamt"), usage.costUsd},
+        {u"STT"_s, usage.sttUsd},         {u"LLM"_s, usage.llmUsd},      {tr("Stimme"), usage.ttsUsd},
+        {u"LiveKit"_s, usage.liveKitUsd}, {tr("Gesamt"), usage.costUsd},
     };
     QVariantList list;
     for (const auto &[label, amount] : cells)
-        list.append(QVariantMap {{u"label"_s, label}, {u"amount"_s, PreferenceFormat::dollars(amount)}});
+        list.append(QVariantMap{{u"label"_s, label}, {u"amount"_s, PreferenceFormat::dollars(amount)}});
     return list;
 }

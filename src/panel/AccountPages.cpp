@@ -34,8 +34,9 @@ void AccountView::setPanel(PanelModel *panel)
     m_panel = panel;
     m_account = panel ? panel->account() : nullptr;
     if (m_account) {
-        for (auto signal : {&AccountClient::accountChanged, &AccountClient::limitsChanged, &AccountClient::usageChanged,
-                 &AccountClient::integrationsChanged, &AccountClient::tasksChanged, &AccountClient::resultsChanged})
+        for (auto signal :
+             {&AccountClient::accountChanged, &AccountClient::limitsChanged, &AccountClient::usageChanged,
+              &AccountClient::integrationsChanged, &AccountClient::tasksChanged, &AccountClient::resultsChanged})
             QObject::connect(m_account, signal, this, &AccountView::changed);
     }
     emit panelChanged();
@@ -92,11 +93,11 @@ QVariantList AccountPageModel::usageLines() const
     const PelloLimits &limits = *account()->limits();
     const PelloAccountUsage &usage = *account()->usage();
     const auto line = [](const QString &title, double used, double limit, const QString &unit) {
-        return QVariantMap {{u"title"_s, title}, {u"used"_s, used}, {u"limit"_s, limit}, {u"unit"_s, unit}};
+        return QVariantMap{{u"title"_s, title}, {u"used"_s, used}, {u"limit"_s, limit}, {u"unit"_s, unit}};
     };
     return {line(tr("Gespräch"), usage.talkSeconds / 60, limits.talkMinutes, tr("Min.")),
-        line(tr("Diktat"), usage.dictationSeconds / 60, limits.dictationMinutes, tr("Min.")),
-        line(tr("Computer-Aktionen"), usage.computerActions, limits.computerActions, QString())};
+            line(tr("Diktat"), usage.dictationSeconds / 60, limits.dictationMinutes, tr("Min.")),
+            line(tr("Computer-Aktionen"), usage.computerActions, limits.computerActions, QString())};
 }
 
 void AccountPageModel::shown()
@@ -128,15 +129,22 @@ QVariantList AccountPageModel::planColumns(const QString &plan)
     };
     const Plan table[] = {
         {u"free"_s, tr("Free"), tr("0 $"), {tr("30 Min. Gespräch"), tr("60 Min. Diktat"), tr("50 Computer-Aktionen")}},
-        {u"pro"_s, tr("Pro"), tr("20 $"),
-            {tr("600 Min. Gespräch"), tr("Diktat unbegrenzt"), tr("Integrationen, 10 Aufgaben")}},
-        {u"ultra"_s, tr("Ultra"), tr("60 $"),
-            {tr("2.000 Min. Gespräch"), tr("10.000 Computer-Aktionen"), tr("Aufgaben unbegrenzt")}},
+        {u"pro"_s,
+         tr("Pro"),
+         tr("20 $"),
+         {tr("600 Min. Gespräch"), tr("Diktat unbegrenzt"), tr("Integrationen, 10 Aufgaben")}},
+        {u"ultra"_s,
+         tr("Ultra"),
+         tr("60 $"),
+         {tr("2.000 Min. Gespräch"), tr("10.000 Computer-Aktionen"), tr("Aufgaben unbegrenzt")}},
     };
     QVariantList columns;
     for (const Plan &entry : table) {
-        columns.append(QVariantMap {{u"id"_s, entry.id}, {u"name"_s, entry.name}, {u"price"_s, entry.price},
-            {u"lines"_s, entry.lines}, {u"current"_s, entry.id == plan}});
+        columns.append(QVariantMap{{u"id"_s, entry.id},
+                                   {u"name"_s, entry.name},
+                                   {u"price"_s, entry.price},
+                                   {u"lines"_s, entry.lines},
+                                   {u"current"_s, entry.id == plan}});
     }
     return columns;
 }
@@ -152,8 +160,8 @@ std::optional<PelloIntegration> IntegrationsPageModel::google(const QList<PelloI
     return std::nullopt;
 }
 
-QString IntegrationsPageModel::detailText(
-    const std::optional<PelloIntegration> &google, const std::optional<PelloLimits> &limits)
+QString IntegrationsPageModel::detailText(const std::optional<PelloIntegration> &google,
+                                          const std::optional<PelloLimits> &limits)
 {
     if (google && google->connected)
         return tr("Verbunden. Pello kann Mails suchen, lesen und Entwürfe schreiben und Termine eintragen. "
@@ -220,8 +228,8 @@ void IntegrationsPageModel::press()
     connectGoogle(QPointer<IntegrationsPageModel>(this), QPointer<AccountClient>(account()));
 }
 
-QCoro::Task<> IntegrationsPageModel::connectGoogle(
-    QPointer<IntegrationsPageModel> page, QPointer<AccountClient> account)
+QCoro::Task<> IntegrationsPageModel::connectGoogle(QPointer<IntegrationsPageModel> page,
+                                                   QPointer<AccountClient> account)
 {
     QString error;
     try {
@@ -271,8 +279,10 @@ QVariantList TasksPageModel::tasks() const
     if (!account())
         return list;
     for (const PelloTask &task : account()->tasks()) {
-        list.append(QVariantMap {{u"id"_s, task.id}, {u"title"_s, task.title}, {u"scheduleText"_s, task.scheduleText},
-            {u"enabled"_s, task.enabled}});
+        list.append(QVariantMap{{u"id"_s, task.id},
+                                {u"title"_s, task.title},
+                                {u"scheduleText"_s, task.scheduleText},
+                                {u"enabled"_s, task.enabled}});
     }
     return list;
 }
@@ -283,8 +293,8 @@ QVariantList TasksPageModel::results() const
     if (!account())
         return list;
     for (const PelloTaskResult &result :
-        account()->results().first(std::min<qsizetype>(shownResults, account()->results().size())))
-        list.append(QVariantMap {{u"taskTitle"_s, result.taskTitle}, {u"text"_s, result.text}});
+         account()->results().first(std::min<qsizetype>(shownResults, account()->results().size())))
+        list.append(QVariantMap{{u"taskTitle"_s, result.taskTitle}, {u"text"_s, result.text}});
     return list;
 }
 

@@ -111,8 +111,8 @@ public:
 
     // The first Google entry of the list, if any.
     [[nodiscard]] static std::optional<PelloIntegration> google(const QList<PelloIntegration> &integrations);
-    [[nodiscard]] static QString detailText(
-        const std::optional<PelloIntegration> &google, const std::optional<PelloLimits> &limits);
+    [[nodiscard]] static QString detailText(const std::optional<PelloIntegration> &google,
+                                            const std::optional<PelloLimits> &limits);
 
 private:
     static QCoro::Task<> connectGoogle(QPointer<IntegrationsPageModel> page, QPointer<AccountClient> account);

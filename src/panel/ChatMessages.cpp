@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 ChatMessages::ChatMessages(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{
+}
 
 int ChatMessages::rowCount(const QModelIndex &parent) const
 {
@@ -41,8 +42,8 @@ QVariant ChatMessages::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChatMessages::roleNames() const
 {
-    return {{AuthorRole, "author"}, {HeadingRole, "heading"}, {TimeRole, "time"}, {SpokenRole, "spoken"},
-        {TextRole, "text"}, {PelloRole, "pello"}};
+    return {{AuthorRole, "author"}, {HeadingRole, "heading"}, {TimeRole, "time"},
+            {SpokenRole, "spoken"}, {TextRole, "text"},       {PelloRole, "pello"}};
 }
 
 QList<ChatMessages::Message> ChatMessages::fromHistory(const QList<ChatTurn> &history, const QLocale &locale)
@@ -51,7 +52,7 @@ QList<ChatMessages::Message> ChatMessages::fromHistory(const QList<ChatTurn> &hi
     messages.reserve(history.size() * 2);
     for (const ChatTurn &turn : history) {
         messages.append({turn.id, false, QCoreApplication::translate("ChatView", "Du"),
-            turn.date.isValid() ? timeOfDay(turn.date, locale) : QString(), turn.spoken, turn.question});
+                         turn.date.isValid() ? timeOfDay(turn.date, locale) : QString(), turn.spoken, turn.question});
         if (!turn.answer.isEmpty())
             messages.append(
                 {turn.id, true, QCoreApplication::translate("ChatView", "Pello"), QString(), false, turn.answer});

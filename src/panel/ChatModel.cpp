@@ -9,7 +9,8 @@
 ChatModel::ChatModel(QObject *parent)
     : QObject(parent)
     , m_messages(this)
-{ }
+{
+}
 
 void ChatModel::setPanel(PanelModel *panel)
 {
@@ -24,7 +25,7 @@ void ChatModel::setPanel(PanelModel *panel)
         m_connections << connect(state, &PelloState::historyChanged, this, &ChatModel::historyChanged)
                       << connect(state, &PelloState::phaseChanged, this, &ChatModel::phaseChanged);
     }
-    m_messages.update(panel ? panel->state()->history() : QList<ChatTurn> {});
+    m_messages.update(panel ? panel->state()->history() : QList<ChatTurn>{});
     Q_EMIT panelChanged();
     refresh();
 }
@@ -42,8 +43,8 @@ QStringList ChatModel::examples()
 {
     return {
         QCoreApplication::translate("ChatView", "Erklär mir, was ich hier gerade sehe."),
-        QCoreApplication::translate(
-            "ChatView", "Zeig mir Schritt für Schritt, wie ich eine Ebene in After Effects animiere."),
+        QCoreApplication::translate("ChatView",
+                                    "Zeig mir Schritt für Schritt, wie ich eine Ebene in After Effects animiere."),
         QCoreApplication::translate("ChatView", "Öffne Firefox und such mir einen Flug nach Lissabon im Mai."),
     };
 }

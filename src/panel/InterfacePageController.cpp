@@ -34,9 +34,9 @@ void InterfacePageController::setPanel(PanelModel *panel)
     m_panel = panel;
     if (m_panel) {
         connect(m_panel->settings(), &PelloSettings::cursorColorChanged, this,
-            &InterfacePageController::cursorColorChanged);
-        connect(
-            m_panel->settings(), &PelloSettings::whiteboardDarkChanged, this, &InterfacePageController::paperChanged);
+                &InterfacePageController::cursorColorChanged);
+        connect(m_panel->settings(), &PelloSettings::whiteboardDarkChanged, this,
+                &InterfacePageController::paperChanged);
     }
     Q_EMIT panelChanged();
     Q_EMIT cursorColorChanged();
@@ -47,8 +47,9 @@ QVariantList InterfacePageController::colors()
 {
     QVariantList list;
     for (CursorColor color : CursorColors::allCases)
-        list.append(QVariantMap {{u"id"_s, CursorColors::rawValue(color)}, {u"name"_s, displayName(color)},
-            {u"color"_s, CursorColors::color(color)}});
+        list.append(QVariantMap{{u"id"_s, CursorColors::rawValue(color)},
+                                {u"name"_s, displayName(color)},
+                                {u"color"_s, CursorColors::color(color)}});
     return list;
 }
 

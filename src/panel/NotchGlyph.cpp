@@ -5,7 +5,8 @@
 
 using namespace Qt::StringLiterals;
 
-NotchGlyph::NotchGlyph(QQuickItem *parent) : QQuickPaintedItem(parent)
+NotchGlyph::NotchGlyph(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setImplicitSize(m_size + 2 * margin, m_size + 2 * margin);

@@ -43,13 +43,13 @@ QString whyUnavailable(Permission permission)
 {
     switch (permission) {
     case Permission::Microphone:
-        return QCoreApplication::translate(
-            "PermissionsPage", "Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier.");
+        return QCoreApplication::translate("PermissionsPage",
+                                           "Kein Mikrofon gefunden. Schließe eines an, dann erscheint es hier.");
     case Permission::Screen:
         return QCoreApplication::translate("PermissionsPage", "Der Bildschirm lässt sich gerade nicht aufnehmen.");
     case Permission::Accessibility:
-        return QCoreApplication::translate(
-            "PermissionsPage", "Dem X-Server fehlt XTest, ohne das Pello nichts für dich anklicken kann.");
+        return QCoreApplication::translate("PermissionsPage",
+                                           "Dem X-Server fehlt XTest, ohne das Pello nichts für dich anklicken kann.");
     }
     return {};
 }
@@ -127,8 +127,11 @@ QVariant PermissionsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PermissionsModel::roleNames() const
 {
-    return {{IdRole, "permission"}, {TitleRole, "title"}, {DetailRole, "detail"}, {AccessRole, "access"},
-        {DividerRole, "divider"}};
+    return {{IdRole, "permission"},
+            {TitleRole, "title"},
+            {DetailRole, "detail"},
+            {AccessRole, "access"},
+            {DividerRole, "divider"}};
 }
 
 void PermissionsModel::refresh()

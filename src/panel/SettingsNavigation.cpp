@@ -26,9 +26,11 @@ QVariantList SettingsNavigation::pages()
     QVariantList list;
     int position = 0;
     for (SettingsPage page : SettingsPages::allCases) {
-        list.append(QVariantMap {{u"name"_s, SettingsPages::rawValue(page)}, {u"number"_s, number(++position)},
-            {u"title"_s, SettingsPages::title(page)}, {u"subtitle"_s, SettingsPages::subtitle(page)},
-            {u"file"_s, file(page)}});
+        list.append(QVariantMap{{u"name"_s, SettingsPages::rawValue(page)},
+                                {u"number"_s, number(++position)},
+                                {u"title"_s, SettingsPages::title(page)},
+                                {u"subtitle"_s, SettingsPages::subtitle(page)},
+                                {u"file"_s, file(page)}});
     }
     return list;
 }

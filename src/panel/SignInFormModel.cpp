@@ -129,8 +129,8 @@ void SignInFormModel::run(const std::function<QCoro::Task<>(AccountClient &)> &o
     awaitOperation(QPointer<SignInFormModel>(this), operation(*m_account), onSuccess);
 }
 
-QCoro::Task<> SignInFormModel::awaitOperation(
-    QPointer<SignInFormModel> form, QCoro::Task<> operation, OnSuccess onSuccess)
+QCoro::Task<> SignInFormModel::awaitOperation(QPointer<SignInFormModel> form, QCoro::Task<> operation,
+                                              OnSuccess onSuccess)
 {
     QString error;
     try {

@@ -7,7 +7,8 @@ using namespace Qt::StringLiterals;
 
 VoicePageModel::VoicePageModel(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{
+}
 
 void VoicePageModel::setPanel(PanelModel *panel)
 {
@@ -69,8 +70,8 @@ QVariant VoicePageModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> VoicePageModel::roleNames() const
 {
-    return {{NameRole, "name"}, {DescriptionRole, "description"}, {SelectedRole, "selected"},
-        {StandardRole, "standard"}, {PlayingRole, "playing"}, {PreviewTitleRole, "previewTitle"}};
+    return {{NameRole, "name"},         {DescriptionRole, "description"}, {SelectedRole, "selected"},
+            {StandardRole, "standard"}, {PlayingRole, "playing"},         {PreviewTitleRole, "previewTitle"}};
 }
 
 void VoicePageModel::choose(const QString &voice)

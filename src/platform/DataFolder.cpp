@@ -9,8 +9,8 @@ namespace platform {
 
 QString dataFolder()
 {
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                               .filePath(u"Tarvo Pello"_s);
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(u"Tarvo Pello"_s);
     QDir().mkpath(folder);
     return folder;
 }

@@ -9,7 +9,7 @@ bool isSoftwareRenderer(const QString &glRenderer)
     // Mesa names them "llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer" (swrast).
     const QString name = glRenderer.toLower();
     return name.contains(QLatin1String("llvmpipe")) || name.contains(QLatin1String("softpipe"))
-        || name.contains(QLatin1String("swrast")) || name.contains(QLatin1String("software rasterizer"));
+           || name.contains(QLatin1String("swrast")) || name.contains(QLatin1String("software rasterizer"));
 }
 
 #if !PELLO_HAVE_X11

@@ -5,9 +5,12 @@ using namespace Qt::StringLiterals;
 QString Permissions::privacyAnchor(Permission permission)
 {
     switch (permission) {
-    case Permission::Microphone: return u"Privacy_Microphone"_s;
-    case Permission::Screen: return u"Privacy_ScreenCapture"_s;
-    case Permission::Accessibility: return u"Privacy_Accessibility"_s;
+    case Permission::Microphone:
+        return u"Privacy_Microphone"_s;
+    case Permission::Screen:
+        return u"Privacy_ScreenCapture"_s;
+    case Permission::Accessibility:
+        return u"Privacy_Accessibility"_s;
     }
     return {};
 }
@@ -15,9 +18,12 @@ QString Permissions::privacyAnchor(Permission permission)
 QString Permissions::rawValue(Permission permission)
 {
     switch (permission) {
-    case Permission::Microphone: return u"microphone"_s;
-    case Permission::Screen: return u"screen"_s;
-    case Permission::Accessibility: return u"accessibility"_s;
+    case Permission::Microphone:
+        return u"microphone"_s;
+    case Permission::Screen:
+        return u"screen"_s;
+    case Permission::Accessibility:
+        return u"accessibility"_s;
     }
     return {};
 }

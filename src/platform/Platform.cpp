@@ -51,8 +51,14 @@ std::unique_ptr<Interface> create()
 } // namespace
 
 #if PELLO_HAVE_X11
-std::unique_ptr<Screens> createScreens() { return create<Screens, NullScreens, X11Screens>(); }
-std::unique_ptr<LoginItem> createLoginItem() { return create<LoginItem, NullLoginItem, XdgAutostartLoginItem>(); }
+std::unique_ptr<Screens> createScreens()
+{
+    return create<Screens, NullScreens, X11Screens>();
+}
+std::unique_ptr<LoginItem> createLoginItem()
+{
+    return create<LoginItem, NullLoginItem, XdgAutostartLoginItem>();
+}
 std::unique_ptr<PermissionService> createPermissionService()
 {
     return create<PermissionService, NullPermissionService, X11PermissionService>();
@@ -61,15 +67,24 @@ std::unique_ptr<ScreenCapture> createScreenCapture()
 {
     return create<ScreenCapture, NullScreenCapture, X11ScreenCapture>();
 }
-std::unique_ptr<KeyState> createKeyState() { return create<KeyState, NullKeyState, X11KeyState>(); }
-std::unique_ptr<TextInput> createTextInput() { return create<TextInput, NullTextInput, X11TextInput>(); }
+std::unique_ptr<KeyState> createKeyState()
+{
+    return create<KeyState, NullKeyState, X11KeyState>();
+}
+std::unique_ptr<TextInput> createTextInput()
+{
+    return create<TextInput, NullTextInput, X11TextInput>();
+}
 std::unique_ptr<SyntheticInput> createSyntheticInput(std::shared_ptr<TextInput> text)
 {
     if (useNull())
         return std::make_unique<NullSyntheticInput>();
     return std::make_unique<X11SyntheticInput>(QString(), std::move(text));
 }
-std::unique_ptr<AppLauncher> createAppLauncher() { return create<AppLauncher, NullAppLauncher, XdgAppLauncher>(); }
+std::unique_ptr<AppLauncher> createAppLauncher()
+{
+    return create<AppLauncher, NullAppLauncher, XdgAppLauncher>();
+}
 std::unique_ptr<WindowSystem> createWindowSystem()
 {
     return create<WindowSystem, NullWindowSystem, X11WindowSystem>();
@@ -82,21 +97,46 @@ InputDevices createInputDevices()
     }
     auto lifted = std::make_shared<x11::LiftedKeys>();
     auto text = std::make_shared<X11TextInput>(QString(), lifted);
-    return {std::make_unique<X11KeyState>(QString(), lifted), text, std::make_unique<X11SyntheticInput>(QString(), text)};
+    return {std::make_unique<X11KeyState>(QString(), lifted), text,
+            std::make_unique<X11SyntheticInput>(QString(), text)};
 }
 #else
-std::unique_ptr<Screens> createScreens() { return std::make_unique<NullScreens>(); }
-std::unique_ptr<LoginItem> createLoginItem() { return std::make_unique<NullLoginItem>(); }
-std::unique_ptr<PermissionService> createPermissionService() { return std::make_unique<NullPermissionService>(); }
-std::unique_ptr<ScreenCapture> createScreenCapture() { return std::make_unique<NullScreenCapture>(); }
-std::unique_ptr<KeyState> createKeyState() { return std::make_unique<NullKeyState>(); }
-std::unique_ptr<TextInput> createTextInput() { return std::make_unique<NullTextInput>(); }
+std::unique_ptr<Screens> createScreens()
+{
+    return std::make_unique<NullScreens>();
+}
+std::unique_ptr<LoginItem> createLoginItem()
+{
+    return std::make_unique<NullLoginItem>();
+}
+std::unique_ptr<PermissionService> createPermissionService()
+{
+    return std::make_unique<NullPermissionService>();
+}
+std::unique_ptr<ScreenCapture> createScreenCapture()
+{
+    return std::make_unique<NullScreenCapture>();
+}
+std::unique_ptr<KeyState> createKeyState()
+{
+    return std::make_unique<NullKeyState>();
+}
+std::unique_ptr<TextInput> createTextInput()
+{
+    return std::make_unique<NullTextInput>();
+}
 std::unique_ptr<SyntheticInput> createSyntheticInput(std::shared_ptr<TextInput>)
 {
     return std::make_unique<NullSyntheticInput>();
 }
-std::unique_ptr<AppLauncher> createAppLauncher() { return std::make_unique<NullAppLauncher>(); }
-std::unique_ptr<WindowSystem> createWindowSystem() { return std::make_unique<NullWindowSystem>(); }
+std::unique_ptr<AppLauncher> createAppLauncher()
+{
+    return std::make_unique<NullAppLauncher>();
+}
+std::unique_ptr<WindowSystem> createWindowSystem()
+{
+    return std::make_unique<NullWindowSystem>();
+}
 InputDevices createInputDevices()
 {
     std::shared_ptr<TextInput> text = createTextInput();

@@ -36,8 +36,7 @@ QuitSignals::QuitSignals(QObject *parent)
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [] {
         char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {}
         qCInfo(lcPlatform) << "quitting on a signal";
         QCoreApplication::quit();
     });

@@ -7,8 +7,9 @@ namespace platform {
 Session Session::current()
 {
     Session session;
-    session.wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                      || qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+    session.wayland =
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
     session.xDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
     return session;
 }

@@ -148,8 +148,7 @@ QImage DesignSnapshots::dmgBackground()
     title.setWeight(QFont::DemiBold);
     p.setFont(title);
     p.setPen(Theme::textPrimary());
-    p.drawText(QRectF(0, 40, 640, 44), Qt::AlignCenter,
-               QCoreApplication::translate("DesignSnapshots", "Tarvo Pello"));
+    p.drawText(QRectF(0, 40, 640, 44), Qt::AlignCenter, QCoreApplication::translate("DesignSnapshots", "Tarvo Pello"));
 
     // The icon where the package's program is, the applications menu where it goes.
     const QRectF iconBox(124, 136, 136, 136);

@@ -1,18 +1,18 @@
 #include "DesignSnapshots.h"
 
 #include "account/AccountClient.h"
+#include "account/IntegrationPinController.h"
+#include "account/PinModel.h"
 #include "account/TokenStore.h"
 #include "account/WebAuthSession.h"
-#include "base/Logging.h"
 #include "app/PelloSettings.h"
 #include "app/PelloState.h"
 #include "app/QmlModule.h"
-#include "account/IntegrationPinController.h"
-#include "account/PinModel.h"
+#include "base/Logging.h"
+#include "guidance/OverlayModel.h"
 #include "guidance/WhiteboardController.h"
 #include "guidance/WhiteboardItem.h"
 #include "guidance/WhiteboardModel.h"
-#include "guidance/OverlayModel.h"
 #include "notch/NotchGeometry.h"
 #include "notch/NotchViewModel.h"
 #include "panel/Fonts.h"
@@ -96,9 +96,7 @@ QImage renderChat(PelloSettings &settings, const std::function<void(PelloState &
 // "10-chat-empty" and "11-chat": the chat before the first question and with a short conversation.
 bool renderChatSnapshots(PelloSettings &settings, const QString &folder)
 {
-    const auto at = [](int hour, int minute) {
-        return QDateTime(QDate(2025, 3, 4), QTime(hour, minute)).toUTC();
-    };
+    const auto at = [](int hour, int minute) { return QDateTime(QDate(2025, 3, 4), QTime(hour, minute)).toUTC(); };
     const QList<Snapshot> snapshots = {
         {u"10-chat-empty"_s, [](PelloState &) {}},
         {u"11-chat"_s,
@@ -110,7 +108,8 @@ bool renderChatSnapshots(PelloSettings &settings, const QString &folder)
              first.date = at(14, 2);
              ChatTurn second;
              second.question = u"Und wo trage ich die Steuernummer ein?"_s;
-             second.answer = u"Unter Einstellungen → Firma, ganz unten im Feld „Steuernummer“. Ich habe es dir eingekreist."_s;
+             second.answer =
+                 u"Unter Einstellungen → Firma, ganz unten im Feld „Steuernummer“. Ich habe es dir eingekreist."_s;
              second.date = at(14, 5);
              s.setHistory({first, second});
          }},
@@ -201,7 +200,8 @@ QImage renderWhiteboard(PelloSettings &settings)
         {"type":"text","x":0.06,"y":0.72,"text":"Vor dem Senden prüfen!","color":"red","size":1.3},
         {"type":"circle","x":0.03,"y":0.66,"w":0.45,"h":0.26,"color":"red"},
         {"type":"line","x1":0.6,"y1":0.8,"x2":0.95,"y2":0.8,"color":"ink"}
-    ])").array();
+    ])")
+                                 .array();
     WhiteboardModel model;
     model.setTitle(u"So legst du eine Rechnung an"_s);
     model.setBoard(WhiteboardController::boardFrame(sampleScreen));
@@ -294,7 +294,8 @@ bool DesignSnapshots::render(const QString &folder)
     if (!QDir().mkpath(folder))
         return false;
     QTemporaryDir store;
-    PelloSettings settings(nullptr, std::make_unique<QSettings>(store.filePath(u"snapshots.ini"_s), QSettings::IniFormat));
+    PelloSettings settings(nullptr,
+                           std::make_unique<QSettings>(store.filePath(u"snapshots.ini"_s), QSettings::IniFormat));
 
     const QList<Snapshot> snapshots = {
         {u"01-closed"_s, [](PelloState &) {}},
@@ -320,7 +321,8 @@ bool DesignSnapshots::render(const QString &folder)
          }},
         {u"07-notice"_s,
          [](PelloState &s) {
-             s.setNotice(PelloNotice{u"Erinnerung"_s, u"Dein Termin mit Jana beginnt in 15 Minuten – der Link liegt im Kalender."_s});
+             s.setNotice(PelloNotice{u"Erinnerung"_s,
+                                     u"Dein Termin mit Jana beginnt in 15 Minuten – der Link liegt im Kalender."_s});
          }},
     };
 

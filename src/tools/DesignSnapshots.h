@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QString>
 
-// Renders the design snapshots of the notch, the overlay, the whiteboard and the pins into PNG files, for looking at the views without a session.
+// Renders the design snapshots of the notch, the overlay, the whiteboard and the pins into PNG files, for looking at
+// the views without a session.
 class DesignSnapshots
 {
 public:

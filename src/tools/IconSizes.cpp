@@ -28,7 +28,8 @@ int main(int argc, char *argv[])
         const QString folder = QStringLiteral("%1x%1/apps").arg(size);
         // Area averaging: every source pixel counts, so thin edges stay even at 16 pixels.
         const QImage scaled = master.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!root.mkpath(folder) || !scaled.save(root.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")))) {
+        if (!root.mkpath(folder)
+            || !scaled.save(root.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")))) {
             std::fprintf(stderr, "pello_iconsizes: could not write the %d pixel icon\n", size);
             return 1;
         }

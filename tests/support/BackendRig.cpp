@@ -108,8 +108,9 @@ std::optional<QJsonObject> JsonLinesProcess::waitFor(const QString &name,
 
 bool SmtpSink::start()
 {
-    return JsonLinesProcess::start(QStringLiteral(PELLO_AGENT_PYTHON),
-                                   {QStringLiteral(PELLO_SOURCE_DIR "/tools/backend/smtp_sink.py"), u"--port"_s, u"0"_s});
+    return JsonLinesProcess::start(
+        QStringLiteral(PELLO_AGENT_PYTHON),
+        {QStringLiteral(PELLO_SOURCE_DIR "/tools/backend/smtp_sink.py"), u"--port"_s, u"0"_s});
 }
 
 QString SmtpSink::waitForCode(const QString &to, std::chrono::milliseconds timeout)
@@ -139,10 +140,14 @@ bool Backend::start(const Options &options)
 {
     const QString tls = QFileInfo(caFile()).absolutePath();
     QStringList arguments{QStringLiteral(PELLO_SOURCE_DIR "/tools/backend/server.py"),
-                          u"--db"_s, m_dir.filePath(u"backend.sqlite3"_s),
-                          u"--cert"_s, tls + u"/server.pem"_s,
-                          u"--key"_s, tls + u"/server.key"_s,
-                          u"--port"_s, u"0"_s};
+                          u"--db"_s,
+                          m_dir.filePath(u"backend.sqlite3"_s),
+                          u"--cert"_s,
+                          tls + u"/server.pem"_s,
+                          u"--key"_s,
+                          tls + u"/server.key"_s,
+                          u"--port"_s,
+                          u"0"_s};
     if (options.testFaults)
         arguments << u"--test-faults"_s;
     if (options.smtpPort)
@@ -204,8 +209,11 @@ QJsonValue Backend::request(const QByteArray &method, const QString &path, const
 bool Backend::fault(const QString &path, int status, const QByteArray &body, const QString &contentType, bool hang,
                     int times)
 {
-    QJsonObject fault{{u"path"_s, path}, {u"status"_s, status}, {u"body"_s, QString::fromUtf8(body)},
-                      {u"hang"_s, hang}, {u"times"_s, times}};
+    QJsonObject fault{{u"path"_s, path},
+                      {u"status"_s, status},
+                      {u"body"_s, QString::fromUtf8(body)},
+                      {u"hang"_s, hang},
+                      {u"times"_s, times}};
     if (!contentType.isEmpty())
         fault.insert(u"content_type"_s, contentType);
     return succeeded(call(origin().resolved(QUrl(u"/__test__/fault"_s)), "POST", fault));
@@ -231,8 +239,10 @@ bool Browser::open(const QUrl &start, const Options &options)
 {
     QStringList arguments{QStringLiteral(PELLO_SOURCE_DIR "/tests/support/browser_signin.py"),
                           start.toString(QUrl::FullyEncoded),
-                          u"--handler"_s, options.handlerEntry,
-                          u"--trust-cert"_s, QFileInfo(Backend::caFile()).absolutePath() + u"/server.pem"_s};
+                          u"--handler"_s,
+                          options.handlerEntry,
+                          u"--trust-cert"_s,
+                          QFileInfo(Backend::caFile()).absolutePath() + u"/server.pem"_s};
     if (!options.press.isEmpty())
         arguments << u"--press"_s << options.press;
     if (!options.email.isEmpty())

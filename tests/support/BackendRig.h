@@ -99,10 +99,10 @@ class Browser : public JsonLinesProcess
 public:
     struct Options
     {
-        QString press;        // "allow", "deny" or "back"; empty: wait for press()
-        QString email;        // typed into the page's e-mail field first
+        QString press; // "allow", "deny" or "back"; empty: wait for press()
+        QString email; // typed into the page's e-mail field first
         QString handlerEntry; // the desktop entry whose Exec line takes the URL
-        QString handlerPath;  // put first in PATH, where that Exec line finds its program
+        QString handlerPath; // put first in PATH, where that Exec line finds its program
     };
 
     // Debian's chromium is there.

@@ -121,7 +121,11 @@ public:
     class Writer : public lk::ByteStreamWriter
     {
     public:
-        Writer(FakeRoom *room, qsizetype index) : m_room(room), m_index(index) {}
+        Writer(FakeRoom *room, qsizetype index)
+            : m_room(room)
+            , m_index(index)
+        {
+        }
         QCoro::Task<> write(QByteArray bytes) override
         {
             m_room->streams[m_index].bytes += bytes;
@@ -152,7 +156,11 @@ public:
     {
     public:
         Reader(lk::TextStreamInfo info, QStringList chunks, bool fails)
-            : m_info(std::move(info)), m_chunks(std::move(chunks)), m_fails(fails) {}
+            : m_info(std::move(info))
+            , m_chunks(std::move(chunks))
+            , m_fails(fails)
+        {
+        }
         [[nodiscard]] lk::TextStreamInfo info() const override { return m_info; }
         QCoro::Task<QString> readAll() override
         {
@@ -189,8 +197,7 @@ public:
     QHash<QString, lk::TextStreamHandler> streamHandlers;
     QList<QPair<QString, QString>> sentTexts;
 
-    static lk::RemoteParticipant participant(const QString &identity, lk::ParticipantKind kind,
-                                             double audioLevel = 0)
+    static lk::RemoteParticipant participant(const QString &identity, lk::ParticipantKind kind, double audioLevel = 0)
     {
         return {identity, kind, {}, audioLevel};
     }

@@ -16,8 +16,8 @@ inline AppDelegate::Services headlessServices(const QDir &folder, FakeRoom **roo
     services.screens = std::make_unique<platform::NullScreens>();
     services.loginItem = std::make_unique<FakeLoginItem>();
     services.permissions = std::make_unique<platform::NullPermissionService>();
-    services.settingsStore = std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.conf")),
-                                                         QSettings::IniFormat);
+    services.settingsStore =
+        std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
     services.makeRoom = [room] {
         auto made = std::make_unique<FakeRoom>();
         *room = made.get();

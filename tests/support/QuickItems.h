@@ -95,7 +95,7 @@ inline void type(QQuickItem *field, const QString &text)
 inline bool near(QColor a, QColor b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+           && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 // How many pixels within `radius` of `at` (image pixels) are within `tolerance` of `color`.

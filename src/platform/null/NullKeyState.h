@@ -8,7 +8,7 @@ namespace platform {
 class NullKeyState : public KeyState
 {
 public:
-    void refresh() override { }
+    void refresh() override {}
     [[nodiscard]] quint64 modifierFlags() const override { return 0; }
     [[nodiscard]] bool isKeyDown(quint16) const override { return false; }
     [[nodiscard]] bool anyKeyDownExcept(std::span<const quint16>) const override { return false; }

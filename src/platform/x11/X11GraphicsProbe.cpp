@@ -29,8 +29,8 @@ QByteArray rendererOfNewContext()
         const Window root = RootWindow(display, visual->screen);
         XSetWindowAttributes set{};
         set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        const Window window = XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput,
-                                            visual->visual, CWColormap, &set);
+        const Window window =
+            XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual, CWColormap, &set);
         if (GLXContext context = glXCreateContext(display, visual, nullptr, True)) {
             if (glXMakeCurrent(display, window, context)) {
                 if (const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER)))

@@ -3,12 +3,12 @@
 #include "base/BuildConfig.h"
 #include "base/Logging.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QSaveFile>
@@ -106,9 +106,9 @@ QString XdgAutostartLoginItem::registerItem()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return file.errorString();
     const QString entry = u"[Desktop Entry]\nType=Application\nName=Pello\nComment=%3\n"
-                          u"Exec=%1\nIcon=%2\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"_s
-                              .arg(quotedExec(m_executable), QString::fromLatin1(pello::build::bundleId),
-                                  QCoreApplication::translate("LoginItem", "Sprachassistent"));
+                          u"Exec=%1\nIcon=%2\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"_s.arg(
+                              quotedExec(m_executable), QString::fromLatin1(pello::build::bundleId),
+                              QCoreApplication::translate("LoginItem", "Sprachassistent"));
     file.write(entry.toUtf8());
     if (!file.commit())
         return file.errorString();

@@ -6,9 +6,9 @@
 #include <QSet>
 #include <QSysInfo>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
@@ -205,9 +205,8 @@ struct X11ScreenCapture::Connection
                     != Success
                 || !data)
                 continue;
-            const Pixmap wallpaper = (type == XA_PIXMAP && bits == 32 && items == 1)
-                ? Pixmap(*reinterpret_cast<unsigned long *>(data))
-                : 0;
+            const Pixmap wallpaper =
+                (type == XA_PIXMAP && bits == 32 && items == 1) ? Pixmap(*reinterpret_cast<unsigned long *>(data)) : 0;
             XFree(data);
             if (!wallpaper)
                 continue;
@@ -248,8 +247,8 @@ struct X11ScreenCapture::Connection
             const Pixmap pixmap = XCompositeNameWindowPixmap(dpy, window);
             const Picture picture = XRenderCreatePicture(dpy, pixmap, windowFormat, 0, nullptr);
             const bool translucent = windowFormat->type == PictTypeDirect && windowFormat->direct.alphaMask;
-            XRenderComposite(dpy, translucent ? PictOpOver : PictOpSrc, picture, 0, canvas, 0, 0, 0, 0,
-                             a.x - area.x, a.y - area.y, unsigned(width), unsigned(height));
+            XRenderComposite(dpy, translucent ? PictOpOver : PictOpSrc, picture, 0, canvas, 0, 0, 0, 0, a.x - area.x,
+                             a.y - area.y, unsigned(width), unsigned(height));
             XRenderFreePicture(dpy, picture);
             XFreePixmap(dpy, pixmap);
         }
@@ -259,7 +258,8 @@ struct X11ScreenCapture::Connection
 
     QImage composed(Rect area, QSize outputSize, const QSet<Window> &excluded)
     {
-        const Pixmap canvasPixmap = XCreatePixmap(dpy, root, unsigned(area.width), unsigned(area.height), unsigned(depth));
+        const Pixmap canvasPixmap =
+            XCreatePixmap(dpy, root, unsigned(area.width), unsigned(area.height), unsigned(depth));
         const Picture canvas = XRenderCreatePicture(dpy, canvasPixmap, format, 0, nullptr);
         paintBackground(canvas, area);
         paintWindows(canvas, area, excluded);
@@ -278,8 +278,8 @@ struct X11ScreenCapture::Connection
             XRenderPictureAttributes attributes{};
             attributes.repeat = RepeatPad;
             XRenderChangePicture(dpy, canvas, CPRepeat, &attributes);
-            scaledPixmap = XCreatePixmap(dpy, root, unsigned(outputSize.width()), unsigned(outputSize.height()),
-                                         unsigned(depth));
+            scaledPixmap =
+                XCreatePixmap(dpy, root, unsigned(outputSize.width()), unsigned(outputSize.height()), unsigned(depth));
             scaled = XRenderCreatePicture(dpy, scaledPixmap, format, 0, nullptr);
             XRenderComposite(dpy, PictOpSrc, canvas, 0, scaled, 0, 0, 0, 0, 0, 0, unsigned(outputSize.width()),
                              unsigned(outputSize.height()));
@@ -422,10 +422,10 @@ X11ScreenCapture::X11ScreenCapture(QString display, Method preferred)
     int pixmaps = 0;
     x.shm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
     const bool render = XRenderQueryExtension(dpy, &event, &error) && XRenderQueryVersion(dpy, &major, &minor)
-        && (major > 0 || minor >= 10); // RepeatPad
+                        && (major > 0 || minor >= 10); // RepeatPad
     x.format = render ? XRenderFindVisualFormat(dpy, x.visual) : nullptr;
-    const bool composite = XCompositeQueryExtension(dpy, &event, &error)
-        && XCompositeQueryVersion(dpy, &major, &minor) && (major > 0 || minor >= 2); // NameWindowPixmap
+    const bool composite = XCompositeQueryExtension(dpy, &event, &error) && XCompositeQueryVersion(dpy, &major, &minor)
+                           && (major > 0 || minor >= 2); // NameWindowPixmap
     x.rootPixmapAtoms[0] = XInternAtom(dpy, "_XROOTPMAP_ID", False);
     x.rootPixmapAtoms[1] = XInternAtom(dpy, "_XSETROOT_ID", False);
 
@@ -436,8 +436,8 @@ X11ScreenCapture::X11ScreenCapture(QString display, Method preferred)
         x.method = Method::Composite;
     }
     XSync(dpy, False);
-    qCDebug(lcPlatform) << "screen capture:" << (x.method == Method::Composite ? "composite" : "root image")
-                        << "shm" << x.shm << "cursor" << x.fixes;
+    qCDebug(lcPlatform) << "screen capture:" << (x.method == Method::Composite ? "composite" : "root image") << "shm"
+                        << x.shm << "cursor" << x.fixes;
 }
 
 X11ScreenCapture::~X11ScreenCapture() = default;
@@ -459,8 +459,8 @@ std::optional<QImage> X11ScreenCapture::capture(QRect area, QSize outputSize, QL
         return std::nullopt;
     Connection &x = *m_x;
     const Rect r{area.x(), area.y(), area.width(), area.height()};
-    QImage image = x.method == Method::Composite ? x.composed(r, outputSize, x.topLevelsOf(excluded))
-                                                 : x.rootImage(r, outputSize);
+    QImage image =
+        x.method == Method::Composite ? x.composed(r, outputSize, x.topLevelsOf(excluded)) : x.rootImage(r, outputSize);
     if (image.isNull() || image.size() != outputSize)
         return std::nullopt;
     return image;

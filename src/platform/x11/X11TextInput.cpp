@@ -391,7 +391,8 @@ struct X11TextInput::Connection
                 return true;
             std::vector<int> chord;
             for (KeySym sym : chordSyms)
-                if (const int keycode = keyboard.layoutUsable ? layoutKeys.value(sym, 0) : 0; keycode && !(keycode & shifted))
+                if (const int keycode = keyboard.layoutUsable ? layoutKeys.value(sym, 0) : 0;
+                    keycode && !(keycode & shifted))
                     chord.push_back(keycode);
             std::vector<int> codes;
             std::map<int, KeySym> changes;
@@ -484,8 +485,9 @@ struct X11TextInput::Worker
                 x.emptyLentKeycodes();
             } else {
                 const quint64 jobEpoch = job.epoch;
-                typed = x.type(job.syms, job.chord,
-                               [this, jobEpoch](std::chrono::milliseconds duration) { return pause(jobEpoch, duration); });
+                typed = x.type(job.syms, job.chord, [this, jobEpoch](std::chrono::milliseconds duration) {
+                    return pause(jobEpoch, duration);
+                });
             }
             lentKeycodes = int(x.lent.size());
             finish(job, typed);
