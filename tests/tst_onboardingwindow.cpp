@@ -401,15 +401,17 @@ private Q_SLOTS:
         for (const QString &other : {u"permission_screen"_s, u"permission_accessibility"_s})
             QTRY_VERIFY(showing(findItem(item(other), u"grantedMark"_s)));
 
+        // The lines are read again every second; a slower reading (or none) would leave it unchanged here.
+        constexpr int refreshBound = 2500;
         QVERIFY(m_sound->pactl({u"load-module"_s, u"module-null-source"_s, u"source_name=plugged"_s}));
-        QTRY_VERIFY(showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)), refreshBound);
         QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)));
 
         QCOMPARE(item(u"permission_microphone"_s)->property("line").toMap()[u"detail"_s].toString(),
             OnboardingModel::purpose(Permission::Microphone));
 
         QVERIFY(m_sound->pactl({u"unload-module"_s, u"module-null-source"_s}));
-        QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(!showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)), refreshBound);
         QTRY_COMPARE(showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)), settingsPage);
     }
 
