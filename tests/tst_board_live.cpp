@@ -146,6 +146,15 @@ private Q_SLOTS:
         QCOMPARE(call(u"pello.ui.whiteboard.close"_s), ok());
         QVERIFY(!board->isOpen());
         QTRY_VERIFY(!window->isVisible());
+
+        // A list that draws nothing is still a draw: it opens the closed board, empty, under the default title.
+        QCOMPARE(call(u"pello.ui.whiteboard.draw"_s,
+                      {{u"items"_s, QJsonArray{QJsonObject{{u"type"_s, u"rect"_s}}, u"rect"_s}}}),
+                 ok());
+        QVERIFY(board->isOpen());
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(model.count(), 0);
+        QCOMPARE(model.displayTitle(), u"Pello erklärt"_s);
     }
 
     void pins()

@@ -5,10 +5,12 @@
 #include "notch/FloatingWindows.h"
 #include "onboarding/OnboardingController.h"
 #include "onboarding/OnboardingModel.h"
+#include "panel/Theme.h"
 #include "platform/PermissionService.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "support/ClickTarget.h"
+#include "support/QuickItems.h"
 #include "support/Xdotool.h"
 
 #include <QGuiApplication>
@@ -163,6 +165,9 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != u"xcb" || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
             QSKIP("needs the X11 test desktop and xdotool");
+        // The program draws on the CPU where OpenGL would; the same window is run again that way.
+        if (qEnvironmentVariable("PELLO_RENDERER") == u"software")
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // Before anything asks for audio devices: the microphone's grant comes from this server.
         if (!QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty()) {
             QDir().mkpath(m_dir.filePath(u"pulse"_s));
@@ -222,6 +227,19 @@ private Q_SLOTS:
         m_controller->model()->finish();
         QTest::qWait(300);
         QCOMPARE(m_finished, 1);
+    }
+
+    // The greeting's logo is on the card whichever renderer draws it (the software one draws no effects).
+    void greetingLogo()
+    {
+        show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QQuickItem *logo = item(u"bigLogo"_s);
+        QVERIFY(logo);
+        const QRect box = logo->mapRectToScene(logo->boundingRect()).toAlignedRect();
+        QCOMPARE(box.size(), QSize(120, 80));
+        // The two parts fill well over a third of their box.
+        QTRY_VERIFY(quick::pixelsIn(m_window->grabWindow(), box, Theme::blue()) > box.width() * box.height() / 3);
     }
 
     // The account step: what shows and whether it can be passed, with clicks on the real buttons.
@@ -390,15 +408,17 @@ private Q_SLOTS:
         for (const QString &other : {u"permission_screen"_s, u"permission_accessibility"_s})
             QTRY_VERIFY(showing(findItem(item(other), u"grantedMark"_s)));
 
+        // The lines are read again every second; a slower reading (or none) would leave it unchanged here.
+        constexpr int refreshBound = 2500;
         QVERIFY(m_sound->pactl({u"load-module"_s, u"module-null-source"_s, u"source_name=plugged"_s}));
-        QTRY_VERIFY(showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)), refreshBound);
         QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)));
 
         QCOMPARE(item(u"permission_microphone"_s)->property("line").toMap()[u"detail"_s].toString(),
                  OnboardingModel::purpose(Permission::Microphone));
 
         QVERIFY(m_sound->pactl({u"unload-module"_s, u"module-null-source"_s}));
-        QTRY_VERIFY(!showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(!showing(findItem(item(u"permission_microphone"_s), u"grantedMark"_s)), refreshBound);
         QTRY_COMPARE(showing(findItem(item(u"permission_microphone"_s), u"allowButton"_s)), settingsPage);
     }
 

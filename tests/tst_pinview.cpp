@@ -74,6 +74,9 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != u"xcb")
             QSKIP("needs the test desktop's X server");
+        // The program draws on the CPU where OpenGL would; the pins are run again that way.
+        if (qEnvironmentVariable("PELLO_RENDERER") == u"software")
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         Fonts::registerFonts();
         m_screens = platform::createScreens();
         m_system = platform::createWindowSystem();

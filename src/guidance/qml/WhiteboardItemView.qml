@@ -93,8 +93,10 @@ Item {
         font.pointSize: Theme.px(28 * view.textSize)
         color: view.drawColor
         opacity: view.progress
-        // Blurred while it comes into focus; with reduced motion it is there at once, unblurred.
+        // Blurred while it comes into focus; with reduced motion it is there at once, unblurred. The software
+        // renderer draws no effects: there it rises and fades in without the blur instead of showing nothing.
         layer.enabled: visible && !view.reduceMotion && view.progress < 1
+                       && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: GaussianBlur {
             radius: (1 - view.progress) * 4
             samples: 9

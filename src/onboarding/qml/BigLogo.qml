@@ -7,6 +7,7 @@ Item {
     id: root
     // Seconds, from the view's frame clock.
     property real t: 0
+    readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
     implicitWidth: 120
     implicitHeight: 80
 
@@ -16,7 +17,8 @@ Item {
         id: mark
         anchors.fill: parent
         anchors.margins: -root.room
-        visible: false
+        // The shadow effect draws the mark with its glow; the software renderer draws no effects.
+        visible: root.software
         TarvoMark {
             id: halfDisc
             anchors.fill: parent
@@ -42,6 +44,7 @@ Item {
     DropShadow {
         anchors.fill: mark
         source: mark
+        visible: !root.software
         transparentBorder: true
         radius: 24
         samples: 49

@@ -19,8 +19,18 @@ Item {
     // Where the sign-in form lives, loaded by address so the onboarding does not depend on the panel's types.
     readonly property url signInFormUrl: "qrc:/qt/qml/Pello/panel/qml/SignInForm.qml"
 
+    readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+    readonly property bool ticking: !root.snapshotMode && root.Window.visibility !== Window.Hidden
     FrameAnimation {
-        running: !root.snapshotMode && root.Window.visibility !== Window.Hidden
+        running: root.ticking && !root.software
+        onTriggered: root.t = (Date.now() % 3600000) / 1000
+    }
+    // The software renderer is not paced by the display: a frame-driven clock would redraw the card as fast
+    // as the CPU allows. There the light and the logo step at 30 Hz.
+    Timer {
+        running: root.ticking && root.software
+        interval: 33
+        repeat: true
         onTriggered: root.t = (Date.now() % 3600000) / 1000
     }
 
@@ -151,6 +161,7 @@ Item {
             Column {
                 width: parent.width
                 BigLogo {
+                    objectName: "bigLogo"
                     width: 120
                     height: 80
                     t: root.t
