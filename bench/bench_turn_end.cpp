@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -83,6 +84,8 @@ std::optional<Figures> measure(const rig::ServerInfo &server, Display *display, 
     const QString run = home.filePath(u"run"_s);
     QDir().mkpath(run);
     QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Past the first-run window: its animation would compete with the turn for the CPU.
+    QSettings(home.filePath(u"config/Tarvo/Pello.conf"_s), QSettings::IniFormat).setValue(u"onboardingDone"_s, true);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"PELLO_DEV_SESSION"_s, session);
     env.insert(u"XDG_RUNTIME_DIR"_s, run);
