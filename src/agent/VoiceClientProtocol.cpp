@@ -144,17 +144,23 @@ void VoiceClient::beginTurnRecord(const QString &question, bool spoken)
 QCoro::Task<> VoiceClient::endTurn(std::optional<Ink> ink)
 {
     QPointer<VoiceClient> self(this);
-    co_await microphoneOff();
-    if (!self)
-        co_return;
-    if (!agentIdentity())
-        throw PelloError(PelloError::Kind::NoAgent);
-    if (ink) {
-        co_await sendScreenshot(ScreenshotProvider::maxWidth, ink->screen, ink->strokes);
-        if (!self)
-            co_return;
+    // The capture stops before the first suspension; the server's confirmation of the unpublish (a
+    // renegotiation) is awaited beside the picture and the call, which are what the user waits on.
+    QCoro::Task<> micOff = microphoneOff();
+    std::exception_ptr failure;
+    try {
+        if (!agentIdentity())
+            throw PelloError(PelloError::Kind::NoAgent);
+        if (ink)
+            co_await sendScreenshot(ScreenshotProvider::maxWidth, ink->screen, ink->strokes);
+        if (self)
+            co_await call(u"pello.turn.end"_s, u"{}"_s, 10s);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_await call(u"pello.turn.end"_s, u"{}"_s, 10s);
+    co_await micOff;
+    if (failure)
+        std::rethrow_exception(failure);
     if (self)
         touch();
 }
