@@ -150,6 +150,27 @@ private Q_SLOTS:
         QVERIFY(!m_shots.requests.first().screen);
     }
 
+    // What the user waits on after letting go: the picture and the call go while the server still confirms the
+    // microphone's unpublish; its capture has stopped before either, and the turn end still waits for it.
+    void endTurnDoesNotWaitForTheUnpublishFirst()
+    {
+        connectAgent();
+        m_room->microphoneEnabled = true;
+        m_room->microphoneOffDelay = 300ms;
+        std::optional<std::pair<bool, int>> atCall; // microphone on, unpublishes confirmed
+        m_room->responder = [this, &atCall](const FakeRoom::RpcCall &) {
+            atCall = {m_room->microphoneEnabled, m_room->microphoneOffsConfirmed};
+            return u"{}"_s;
+        };
+        const Ink ink{{{QPointF(0, 0), QPointF(1, 1)}}, QRectF(0, 0, 1512, 982)};
+        QCOMPARE(runTask(m_client->endTurn(ink)), QString());
+        QCOMPARE(m_room->log, (QStringList{u"stream:pello.screen"_s, u"rpc:pello.turn.end"_s}));
+        QVERIFY(atCall);
+        QCOMPARE(atCall->first, false);
+        QCOMPARE(atCall->second, 0);
+        QCOMPARE(m_room->microphoneOffsConfirmed, 1);
+    }
+
     void endTurnWithAndWithoutInk()
     {
         connectAgent();

@@ -70,8 +70,20 @@ public:
         if (enabled && microphoneError)
             throw lk::RoomError(lk::RoomError::Kind::NoInputDevice, *microphoneError);
         microphoneEnabled = enabled;
+        if (!enabled) {
+            // The capture stops at once; the server confirms the unpublish later.
+            if (microphoneOffDelay.count() > 0) {
+                QPointer<FakeRoom> self(this);
+                co_await QCoro::sleepFor(microphoneOffDelay);
+                if (!self)
+                    co_return false;
+            }
+            ++microphoneOffsConfirmed;
+        }
         co_return enabled;
     }
+    std::chrono::milliseconds microphoneOffDelay{0};
+    int microphoneOffsConfirmed = 0;
     void setMicrophoneRenderer(lk::AudioRenderer r) override { renderer = std::move(r); }
 
     struct RpcCall
