@@ -3,6 +3,7 @@
 #include "panel/ChatModel.h"
 #include "panel/LineSpacing.h"
 #include "panel/PanelModel.h"
+#include "support/ChatTurns.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractTextDocumentLayout>
@@ -14,17 +15,6 @@
 
 using namespace Qt::StringLiterals;
 using Kind = PelloPhase::Kind;
-
-namespace {
-ChatTurn turn(const QString &question, const QString &answer = {}, bool spoken = false)
-{
-    ChatTurn t;
-    t.question = question;
-    t.answer = answer;
-    t.spoken = spoken;
-    return t;
-}
-} // namespace
 
 // The chat's rules on the real state and panel model; the panel's send action records what it is given.
 class TestChatModel : public QObject

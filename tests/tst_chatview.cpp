@@ -5,6 +5,7 @@
 #include "panel/ChatModel.h"
 #include "panel/Fonts.h"
 #include "panel/PanelModel.h"
+#include "support/ChatTurns.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -18,17 +19,6 @@
 
 using namespace Qt::StringLiterals;
 using Kind = PelloPhase::Kind;
-
-namespace {
-ChatTurn turn(const QString &question, const QString &answer = {}, bool spoken = false)
-{
-    ChatTurn t;
-    t.question = question;
-    t.answer = answer;
-    t.spoken = spoken;
-    return t;
-}
-} // namespace
 
 // The notch view with its chat panel, loaded for real with the real panel model and read through its
 // items; keys and clicks go to the window as a user's would.
