@@ -203,6 +203,25 @@ class TestEndToEnd : public QObject
         return document.array();
     }
 
+    // Reads the program's history file until `done` holds for it (10 s at most); `history` keeps the last
+    // reading for the checks after it.
+    static bool waitForHistory(const Pello &pello, std::optional<QJsonArray> &history,
+                               const std::function<bool(const QJsonArray &)> &done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                history = readHistory(pello.chatPath());
+                return history && done(*history);
+            },
+            10'000);
+    }
+
+    // What a failed wait shows: the program's log and the history as last read.
+    static QString historyReport(const Pello &pello, const std::optional<QJsonArray> &history)
+    {
+        return pello.log() + u"\nhistory: "_s + QString::fromUtf8(history ? QJsonDocument(*history).toJson() : "none");
+    }
+
     static QImage grabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
     static qsizetype differingPixels(const QImage &a, const QImage &b)
@@ -337,15 +356,12 @@ private Q_SLOTS:
         QVERIFY(usage && usage->value(u"ok"_s).toBool());
 
         std::optional<QJsonArray> history;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         history = readHistory(pello.chatPath());
-                         return history && !history->isEmpty()
-                                && history->last().toObject().value(u"answer"_s).toString() == reply;
-                     },
-                     10'000),
-                 qPrintable(pello.log() + u"\nhistory: "_s
-                            + QString::fromUtf8(history ? QJsonDocument(*history).toJson() : "none")));
+        QVERIFY2(waitForHistory(pello, history,
+                                [&](const QJsonArray &turns) {
+                                    return !turns.isEmpty()
+                                           && turns.last().toObject().value(u"answer"_s).toString() == reply;
+                                }),
+                 qPrintable(historyReport(pello, history)));
         QCOMPARE(history->size(), 1);
         const QJsonObject turn = history->first().toObject();
         QCOMPARE(turn.value(u"question"_s).toString(), u"…"_s); // nothing transcribed the silent microphone
@@ -551,15 +567,12 @@ private Q_SLOTS:
 
         // The turn in the history file, answer included, once the agent is done.
         std::optional<QJsonArray> history;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         history = readHistory(pello.chatPath());
-                         return history && history->size() == 1
-                                && history->first().toObject().value(u"answer"_s).toString() == answer;
-                     },
-                     10'000),
-                 qPrintable(pello.log() + u"\nhistory: "_s
-                            + QString::fromUtf8(history ? QJsonDocument(*history).toJson() : "none")));
+        QVERIFY2(waitForHistory(pello, history,
+                                [&](const QJsonArray &turns) {
+                                    return turns.size() == 1
+                                           && turns.first().toObject().value(u"answer"_s).toString() == answer;
+                                }),
+                 qPrintable(historyReport(pello, history)));
         const QJsonObject turn = history->first().toObject();
         QCOMPARE(turn.value(u"question"_s).toString(), question);
         QCOMPARE(turn.value(u"spoken"_s).toBool(), false);
